@@ -4,8 +4,9 @@
 // Field objects taken once, and with rs.Fields("name").Value on every row),
 // and by the script engine alone. Each iteration is one walk from the first
 // row to the end; each walk but the moves alone is followed by one of the
-// reference, Python's sqlite3 cursor over the same file (python3 is needed).
-// The database is made once in a temporary folder of the benchmark's own.
+// reference, Python's sqlite3 cursor over the same file: the Python named by
+// SVX_BENCH_PYTHON, else /usr/bin/python3 where it exists, else python3 on
+// the PATH. The database is made once in a temporary folder of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -57,19 +59,24 @@ Database& database() {
   return d;
 }
 
-// Python's sqlite3 module walks the same file: one child process that walks
+// Python's sqlite3 module walks the same file the shortest way it has: one
+// child process, with the connection open as the recordset is, that walks
 // once per line it reads and answers with the seconds the walk took.
 const char* const kPythonWalk = R"(
 import sqlite3, sys, time
+con = sqlite3.connect(sys.argv[1])
 for line in sys.stdin:
     start = time.perf_counter()
-    con = sqlite3.connect(sys.argv[1])
-    for row in con.execute("SELECT * FROM rows"):
-        a = row[1]
-        b = row[2]
-    con.close()
+    for name, amount in con.execute("SELECT name, amount FROM rows ORDER BY id"):
+        pass
     print(time.perf_counter() - start, flush=True)
 )";
+
+std::string pythonPath() {
+  if (const char* named = std::getenv("SVX_BENCH_PYTHON"); named && *named) return named;
+  if (access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
+  return "python3";
+}
 
 class PythonWalker {
  public:
@@ -87,9 +94,10 @@ class PythonWalker {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string path = file.string();
-    char* argv[] = {const_cast<char*>("python3"), const_cast<char*>("-c"), const_cast<char*>(kPythonWalk),
+    std::string python = pythonPath();
+    char* argv[] = {python.data(), const_cast<char*>("-c"), const_cast<char*>(kPythonWalk),
                     const_cast<char*>(path.c_str()), nullptr};
-    const bool started = posix_spawnp(&pid_, "python3", &actions, nullptr, argv, environ) == 0;
+    const bool started = posix_spawnp(&pid_, python.c_str(), &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);
     close(out[1]);
@@ -275,30 +283,29 @@ class WalkDriver : public Object {
 };
 
 // One walk per Bench.Next(): `setUp` runs once after the recordset `rs` is
-// open, `readRow` on every row into a and b.
+// open, `readRow` on every row into a and b. The variables are the script's
+// globals, as a user's script has them (locals of a function are faster).
 std::string scriptWalk(const char* setUp, const char* readRow) {
   return std::string(R"(
-(function () {
-  var dlg = WScript.CreateObject("Sorvanelix.Dialog", "dlg_");
-  var err = new Ref(0), desc = new Ref("");
-  var data = dlg.LoadDataCtrl(Missing, err, desc);
-  dlg.SetDataCtrl(data, Named({strDatabaseName: Bench.File, strRecordSource: "rows"}));
-  dlg.DataCtrlOpenData(data, err, desc);
-  if (err.value != 0) throw new Error(desc.value);
-  var rs = dlg.DataCtrlObject(data, err, desc).Recordset;
-  var a, b, n;
+var dlg = WScript.CreateObject("Sorvanelix.Dialog", "dlg_");
+var err = new Ref(0), desc = new Ref("");
+var data = dlg.LoadDataCtrl(Missing, err, desc);
+dlg.SetDataCtrl(data, Named({strDatabaseName: Bench.File, strRecordSource: "rows"}));
+dlg.DataCtrlOpenData(data, err, desc);
+if (err.value != 0) throw new Error(desc.value);
+var rs = dlg.DataCtrlObject(data, err, desc).Recordset;
+var a, b, n;
 )") + setUp + R"(
-  while (Bench.Next()) {
-    n = 0;
-    rs.MoveFirst();
-    while (!rs.EOF) {
+while (Bench.Next()) {
+  n = 0;
+  rs.MoveFirst();
+  while (!rs.EOF) {
 )" + readRow + R"(
-      rs.MoveNext();
-      ++n;
-    }
-    if (n !== 100000) throw new Error("walked " + n + " rows");
+    rs.MoveNext();
+    ++n;
   }
-})();
+  if (n !== 100000) throw new Error("walked " + n + " rows");
+}
 )";
 }
 
@@ -418,11 +425,11 @@ void DataWalkEngineFloor(benchmark::State& state) {
   duk_push_c_function(ctx, floorMoveFirst, 0);
   duk_put_global_string(ctx, "moveFirst");
   duk_pop(ctx);  // the handler
-  duk_eval_string(ctx,
-                  "(function () { var rs = this.rs, first = this.moveFirst;"
-                  " return function () { var a, b, n = 0; first();"
-                  " while (!rs.EOF) { a = rs.Fields('name').Value; b = rs.Fields('amount').Value; rs.MoveNext(); ++n; }"
-                  " return n; }; })()");
+  // A program of globals, as the script walks are; its value is n.
+  duk_compile_string(ctx, 0,
+                     "var a, b, n = 0; moveFirst();"
+                     " while (!rs.EOF) { a = rs.Fields('name').Value; b = rs.Fields('amount').Value; rs.MoveNext(); ++n; }"
+                     " n;");
   PythonPeer python;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();

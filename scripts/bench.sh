@@ -13,6 +13,12 @@ min_time=0.5
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" >/dev/null
 
+# The Python that the peers run: the distribution's where it exists.
+python=/usr/bin/python3
+[ -x "$python" ] || python=$(command -v python3 || echo python3)
+export SVX_BENCH_PYTHON="$python"
+echo "peers' Python: $python ($("$python" --version 2>&1 || echo missing))"
+
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 for b in build/bin/bench_*; do
@@ -81,8 +87,8 @@ rows = [
     ("Unload per control, 4,080 controls on the form / 16 controls",
      ratio("BM_DialogUnloadControls/4080", "BM_DialogUnloadControls/16"), 1.5, "x"),
     # The walk over 100,000 rows, two fields read per row, against Python's
-    # sqlite3 cursor over the same file, walked in turn with it (missing
-    # without python3).
+    # shortest sqlite3 cursor loop over the same file, walked in turn with it
+    # (missing without python3); the script's variables are globals.
     ("walk of 100,000 rows from C++ / Python's sqlite3 cursor", beside_python("DataWalkCpp"), 1, "x"),
     ("walk of 100,000 rows from a script, Field objects taken once / Python's sqlite3 cursor",
      beside_python("DataWalkScript"), 3, "x"),
