@@ -236,20 +236,74 @@ duk_ret_t installGlobals(duk_context* ctx, void* udata) {
   return 0;
 }
 
+bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// The position after the blanks from `at` on.
+size_t skipBlanks(std::string_view line, size_t at) {
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  return at;
+}
+
+// The positions where `w` stands as a word of its own (not a member name).
+template <class F>
+bool anyWord(std::string_view line, std::string_view w, F&& accept) {
+  for (size_t at = line.find(w); at != std::string_view::npos; at = line.find(w, at + 1)) {
+    const bool before = at == 0 || !(isWordChar(line[at - 1]) || line[at - 1] == '.');
+    const size_t end = at + w.size();
+    if (before && (end == line.size() || !isWordChar(line[end])) && accept(end)) return true;
+  }
+  return false;
+}
+
 // Whether a line uses syntax of a later edition than ES5: let, const, an
-// arrow function, a template string, a class.
+// arrow function, a template string, a class, for...of, destructuring, a
+// default parameter, spread or rest, async and await.
 bool usesLaterSyntax(std::string_view line) {
   if (line.find('`') != std::string_view::npos || line.find("=>") != std::string_view::npos) return true;
-  auto word = [&](std::string_view w) {
-    for (size_t at = line.find(w); at != std::string_view::npos; at = line.find(w, at + 1)) {
-      const bool before = at == 0 || !(std::isalnum(static_cast<unsigned char>(line[at - 1])) || line[at - 1] == '_' ||
-                                       line[at - 1] == '$' || line[at - 1] == '.');
-      const size_t end = at + w.size();
-      if (before && end < line.size() && (line[end] == ' ' || line[end] == '\t')) return true;
+  // Spread and rest: ... before a name or a bracket (not the end of a text).
+  for (size_t at = line.find("..."); at != std::string_view::npos; at = line.find("...", at + 3)) {
+    const size_t next = at + 3;
+    if (next < line.size() && (isWordChar(line[next]) || line[next] == '[' || line[next] == '{')) return true;
+  }
+  const auto followedByBlank = [&](size_t end) { return end < line.size() && (line[end] == ' ' || line[end] == '\t'); };
+  if (anyWord(line, "let", followedByBlank) || anyWord(line, "const", followedByBlank) ||
+      anyWord(line, "class", followedByBlank) || anyWord(line, "await", followedByBlank))
+    return true;
+  // async function, async (a) =>, async name =>
+  if (anyWord(line, "async", [&](size_t end) {
+        const size_t next = skipBlanks(line, end);
+        return next > end && next < line.size() && (isWordChar(line[next]) || line[next] == '(');
+      }))
+    return true;
+  // var [a, b] = ..., var {x, y} = ...
+  if (anyWord(line, "var", [&](size_t end) {
+        const size_t next = skipBlanks(line, end);
+        return next < line.size() && (line[next] == '[' || line[next] == '{');
+      }))
+    return true;
+  // for (var x of list), for (x of list)
+  if (anyWord(line, "for", [&](size_t end) {
+        size_t at = skipBlanks(line, end);
+        if (at >= line.size() || line[at] != '(') return false;
+        at = skipBlanks(line, at + 1);
+        if (line.substr(at, 4) == "var ") at = skipBlanks(line, at + 4);
+        while (at < line.size() && isWordChar(line[at])) ++at;
+        const size_t of = skipBlanks(line, at);
+        return of > at && line.substr(of, 2) == "of" && (of + 2 == line.size() || !isWordChar(line[of + 2]));
+      }))
+    return true;
+  // function f(a, b = 1), and a destructured parameter: function f({a, b})
+  return anyWord(line, "function", [&](size_t end) {
+    const size_t open = line.find('(', end);
+    if (open == std::string_view::npos) return false;
+    const size_t close = line.find(')', open);
+    const std::string_view params = line.substr(open + 1, close == std::string_view::npos ? close : close - open - 1);
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (params[i] == '{' || params[i] == '[') return true;
+      if (params[i] == '=' && (i + 1 == params.size() || params[i + 1] != '=')) return true;
     }
     return false;
-  };
-  return word("let") || word("const") || word("class");
+  });
 }
 
 // The source line `n` (from 1).
@@ -272,8 +326,9 @@ void noteLaterSyntax(duk_context* ctx, std::string_view source) {
   if (line <= 0 || !(usesLaterSyntax(sourceLine(source, line)) || usesLaterSyntax(sourceLine(source, line - 1))))
     return;
   duk_push_string(ctx,
-                  "the host runs ECMAScript 5 (ES5.1): let, const, arrow functions, template strings and classes "
-                  "are later syntax; use var, function and string concatenation");
+                  "the host runs ECMAScript 5 (ES5.1): let, const, arrow functions, template strings, classes, "
+                  "for...of, destructuring, default parameters, spread and async are later syntax; use var, "
+                  "function, for loops, string concatenation and arguments");
   duk_put_prop_string(ctx, -2, kDetailKey);
 }
 

@@ -98,7 +98,8 @@ duk_ret_t wsDisconnectObject(duk_context* ctx) {
   });
 }
 
-duk_ret_t wsEcho(duk_context* ctx) {
+// Writes the arguments as text, joined by blanks, as one line.
+duk_ret_t writeLine(duk_context* ctx, bool toError) {
   return guarded(ctx, [&]() -> duk_ret_t {
     const duk_idx_t n = duk_get_top(ctx);
     std::string line;
@@ -108,11 +109,15 @@ duk_ret_t wsEcho(duk_context* ctx) {
       line += utf8(jsString(ctx, i));
     }
     Engine& e = engineOf(ctx);
-    e.out << line << '\n';
-    e.out.flush();
+    std::ostream& out = toError ? e.err : e.out;
+    out << line << '\n';
+    out.flush();
     return 0;
   });
 }
+
+duk_ret_t wsEcho(duk_context* ctx) { return writeLine(ctx, false); }
+duk_ret_t consoleError(duk_context* ctx) { return writeLine(ctx, true); }
 
 duk_ret_t wsSleep(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
@@ -184,6 +189,11 @@ void installWScript(duk_context* ctx, Engine& e) {
   putFunction(ctx, args, "Count", argumentsCount, 0);
   duk_put_prop_string(ctx, ws, "Arguments");
   duk_put_global_string(ctx, "WScript");
+
+  const duk_idx_t console = duk_push_object(ctx);
+  putFunction(ctx, console, "log", wsEcho, DUK_VARARGS);
+  putFunction(ctx, console, "error", consoleError, DUK_VARARGS);
+  duk_put_global_string(ctx, "console");
 }
 
 void installGlobalObjects(duk_context* ctx) {

@@ -44,6 +44,15 @@ TEST_F(HostTest, GlobalObjectsAreInstalled) {
   }
 }
 
+// console.log writes a line to the output as WScript.Echo does,
+// console.error to the error stream.
+TEST_F(HostTest, ConsoleWritesLines) {
+  const ScriptRun r = runScript("console.log('a', 1, null, [2, 3]); console.error('bad', {}); console.log();");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "a 1 null 2,3\n\n");
+  EXPECT_EQ(r.err, "bad [object Object]\n");
+}
+
 TEST_F(HostTest, ArgumentsAndScriptNames) {
   const ScriptRun r = runScript(
       "var a = WScript.Arguments; WScript.Echo(a.length, a.Count(), a.Item(0), a(1), a[1], WScript.ScriptName);"

@@ -57,7 +57,11 @@ TEST(HostFiles, WhatIsNoReadableScriptFileFailsWithItsReason) {
 // another syntax error does not.
 TEST(HostFiles, LaterSyntaxIsNamedInTheSyntaxError) {
   const char* later[] = {"let x = 1;", "var f = (a) => a + 1;", "var s = `text`;", "class A {}",
-                         "var a = 1;\nlet b = a;"};
+                         "var a = 1;\nlet b = a;", "for (var x of [1, 2]) WScript.Echo(x);",
+                         "for (x of list) {}", "var [a, b] = [1, 2];", "var {x, y} = p;",
+                         "function f(a, b = 1) { return a + b; }", "function g({a, b}) {}",
+                         "var all = [...xs, 1];", "f(...args);", "async function load() {}",
+                         "var v = await load();"};
   for (const char* source : later) {
     const ScriptRun r = runScript(source);
     EXPECT_EQ(r.code, 1) << source;
@@ -65,6 +69,11 @@ TEST(HostFiles, LaterSyntaxIsNamedInTheSyntaxError) {
     EXPECT_NE(r.err.find(": the host runs ECMAScript 5 (ES5.1)"), std::string::npos) << source << ": " << r.err;
   }
   const ScriptRun plain = runScript("var letter = ;\nvar klass = 1;");
+  // Look-alikes of ES5: a text ending in dots, a comparison in a call, an
+  // object literal, a name that contains a keyword.
+  const ScriptRun alike = runScript(
+      "WScript.Echo('loading...', f(a == 1), {a: 1}, forOf, asyncName)\nvar x = ;");
+  EXPECT_EQ(alike.err.find("ECMAScript"), std::string::npos) << alike.err;
   EXPECT_EQ(plain.code, 1);
   EXPECT_EQ(plain.err.find("ECMAScript"), std::string::npos) << plain.err;
 }
