@@ -98,6 +98,9 @@ std::optional<int32_t> number(const BStr& text) {
 
 // What the dialog says of a queue's state.
 BStr queueStatus(const PrintDestination& p) {
+  // A refusal first: it is what printing on the queue would meet.
+  if (!p.acceptingJobs)
+    return p.stateMessage.empty() ? BStr(u"Not accepting jobs") : u"Not accepting jobs: " + p.stateMessage;
   switch (p.state) {
     case QueueState::Processing: return u"Printing";
     case QueueState::Stopped: return p.stateMessage.empty() ? BStr(u"Stopped") : u"Stopped: " + p.stateMessage;

@@ -17,7 +17,8 @@
 // dialog shown is recorded.
 //
 // Under the printer's name the dialog shows the chosen queue's status
-// ("Ready", "Printing", or "Stopped: " and the scheduler's reason), its type
+// ("Ready", "Printing", "Stopped: " or, for a queue that refuses jobs, "Not
+// accepting jobs: " and the scheduler's reason), its type
 // (make and model), where it is and its comment, anew when another printer
 // is chosen.
 //

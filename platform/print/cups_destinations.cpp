@@ -319,6 +319,7 @@ class CupsDestinations : public PrintDestinations {
       PrintDestination& d = out.back();
       if (name == "default") d.isDefault = value == "1";
       else if (name == "state") d.state = stateOf(value);
+      else if (name == "accepting") d.acceptingJobs = value != "0";
       else if (name == "message") d.stateMessage = utf16(value);
       else if (name == "model") d.makeAndModel = utf16(value);
       else if (name == "location") d.location = utf16(value);

@@ -41,6 +41,7 @@ struct PrintDestination {
   BStr name;  // the device name, whole
   bool isDefault = false;
   QueueState state = QueueState::Idle;
+  bool acceptingJobs = true;  // false: the queue refuses new jobs
   BStr stateMessage;  // the scheduler's reason, e.g. "Paper jam"; may be empty
   BStr makeAndModel;  // the queue's type
   BStr location;

@@ -164,8 +164,8 @@ std::map<std::string, std::string> stateMessages(http_t* http) {
 }
 
 // The queues and their instances in the scheduler's order: per destination
-// a "dest" field followed by its "default", "state", "message", "model",
-// "location" and "comment".
+// a "dest" field followed by its "default", "state", "accepting" (0 for a
+// queue that refuses jobs), "message", "model", "location" and "comment".
 Record list(const Record& rq) {
   Record out;
   http_t* http = kept().open(rq);
@@ -178,12 +178,17 @@ Record list(const Record& rq) {
   std::unique_ptr<cups_dest_t, DestsFree> owned(dests, DestsFree{count});
   out.add("status", "done");
   // The scheduler's own words come only with a request of their own: asked
-  // only when a queue is not simply idle.
+  // only when a queue is not simply idle and taking jobs.
+  auto refuses = [](const cups_dest_t& d) {
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", d.num_options, d.options);
+    return accepting && std::strcmp(accepting, "false") == 0;
+  };
   std::map<std::string, std::string> messages;
   for (int i = 0; i < count; ++i) {
     const char* state = cupsGetOption("printer-state", dests[i].num_options, dests[i].options);
     const char* reasons = cupsGetOption("printer-state-reasons", dests[i].num_options, dests[i].options);
-    if ((state && std::strcmp(state, "5") == 0) || (reasons && *reasons && std::strcmp(reasons, "none") != 0)) {
+    if ((state && std::strcmp(state, "5") == 0) || (reasons && *reasons && std::strcmp(reasons, "none") != 0) ||
+        refuses(dests[i])) {
       messages = stateMessages(http);
       break;
     }
@@ -200,10 +205,11 @@ Record list(const Record& rq) {
     out.add("default", d.is_default ? "1" : "0");
     const std::string state = option("printer-state");
     out.add("state", state);
+    out.add("accepting", refuses(d) ? "0" : "1");
     std::string reasons = option("printer-state-reasons");
     if (reasons == "none") reasons.clear();
     std::string message;
-    if (state == "5" || !reasons.empty())
+    if (state == "5" || !reasons.empty() || refuses(d))
       if (const auto it = messages.find(d.name ? d.name : ""); it != messages.end()) message = it->second;
     out.add("message", message.empty() ? reasons : message);
     out.add("model", option("printer-make-and-model"));

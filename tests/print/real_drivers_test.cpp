@@ -126,7 +126,7 @@ class RealDrivers : public testing::DialogFormTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "the scheduler runs the test's backend only when started as root";
-    for (const char* f : {testing::kCupsd, "/usr/sbin/lpadmin", "/usr/sbin/cupsdisable", "/usr/bin/pdftotext",
+    for (const char* f : {testing::kCupsd, "/usr/sbin/lpadmin", "/usr/sbin/cupsdisable", "/usr/sbin/cupsreject", "/usr/bin/pdftotext",
                           "/usr/bin/pdfinfo", "/usr/bin/pdftoppm", "/usr/bin/ps2pdf", kCupsPdfPpd})
       if (!fs::exists(f)) GTEST_SKIP() << f << " is not installed (scripts/setup.sh installs it)";
     DialogFormTest::SetUp();
@@ -252,6 +252,16 @@ TEST_F(RealDrivers, TheQueuesListWithTheirStateTypeLocationAndComment) {
   EXPECT_EQ(find(u"svx-laser").stateMessage, u"Paper jam in tray 2");
   EXPECT_EQ(find(u"svx-pdf").state, QueueState::Stopped);
   EXPECT_EQ(find(u"svx-pdf").stateMessage, u"Out of toner");
+  EXPECT_TRUE(find(u"svx-pdf").acceptingJobs);
+
+  // A queue that refuses jobs, idle as it is, says so with its reason.
+  admin({"-p", "svx-refusing", "-E", "-v", "svxfile:/"});
+  ASSERT_EQ(run({"/usr/sbin/cupsreject", "-h", server, "-r", "Moved to room 4", "svx-refusing"}, log), 0)
+      << readFile(log);
+  all = installedPrinters();
+  EXPECT_EQ(find(u"svx-refusing").state, QueueState::Idle);
+  EXPECT_FALSE(find(u"svx-refusing").acceptingJobs);
+  EXPECT_EQ(find(u"svx-refusing").stateMessage, u"Moved to room 4");
 }
 
 TEST_F(RealDrivers, AQueueWhoseDefaultIsA4PrintsOnA4InsideTheDriversMargins) {

@@ -292,7 +292,9 @@ TEST_F(PrintDialog, TheChosenQueuesStateTypeLocationAndCommentAreShown) {
       queue(kLongName, QueueState::Idle, u"ignored while idle", u"Generic PostScript", u"Second floor", u""),
       queue(u"Plotter", QueueState::Processing, u"", u"", u"", u"Drawings"),
       queue(u"Spare", QueueState::Stopped, u"", u"Generic PDF", u"", u""),
+      queue(u"Moving", QueueState::Idle, u"Moved to room 4", u"", u"", u""),
   };
+  fake->destinations[4].acceptingJobs = false;
   fake->destinations[1].isDefault = true;
   using Lines = std::vector<std::string>;  // status, type, where, comment
   std::vector<Lines> seen;
@@ -307,7 +309,7 @@ TEST_F(PrintDialog, TheChosenQueuesStateTypeLocationAndCommentAreShown) {
     };
     seen.push_back(lines());
     auto& combo = f->element<ComboBox>(u"cboPrinter");
-    for (int16_t i : {0, 2, 3}) {
+    for (int16_t i : {0, 2, 3, 4}) {
       person::click(combo);
       person::choose(combo, i);
       seen.push_back(lines());
@@ -324,6 +326,7 @@ TEST_F(PrintDialog, TheChosenQueuesStateTypeLocationAndCommentAreShown) {
       {"Stopped: Paper jam", "Generic PCL Laser", "Room 2.14", "Letters & forms"},
       {"Printing", "", "", "Drawings"},
       {"Stopped", "Generic PDF", "", ""},
+      {"Not accepting jobs: Moved to room 4", "", "", ""},
   };
   EXPECT_EQ(seen, expected);
 }
