@@ -12,7 +12,7 @@ PACKAGES=(
   duktape-dev
   libsqlite3-dev
   libcups2-dev cups poppler-utils printer-driver-cups-pdf ghostscript
-  libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev libxcb-xtest0-dev xvfb
+  libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev libxcb-xtest0-dev xvfb x11-xkb-utils
   openbox fluxbox
 )
 

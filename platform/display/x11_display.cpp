@@ -64,6 +64,8 @@ X11Display::Impl::~Impl() {
     cairo_device_destroy(cairoDevice);
   }
   for (xcb_generic_event_t* ev : deferred) std::free(ev);
+  if (compose) xkb_compose_state_unref(compose);
+  if (composeTable) xkb_compose_table_unref(composeTable);
   if (keyState) xkb_state_unref(keyState);
   if (keymap) xkb_keymap_unref(keymap);
   if (xkbContext) xkb_context_unref(xkbContext);
@@ -132,6 +134,21 @@ void X11Display::Impl::setupKeyboard() {
   xcb_xkb_select_events(conn, static_cast<xcb_xkb_device_spec_t>(keyboardDevice), events, 0, events, parts, parts,
                         nullptr);
   loadKeymap();
+  loadComposeTable();
+}
+
+void X11Display::Impl::loadComposeTable() {
+  // The table of the locale, named as the C library names it.
+  const char* locale = nullptr;
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) {
+      locale = value;
+      break;
+    }
+  }
+  composeTable = xkb_compose_table_new_from_locale(xkbContext, locale ? locale : "C", XKB_COMPOSE_COMPILE_NO_FLAGS);
+  if (composeTable) compose = xkb_compose_state_new(composeTable, XKB_COMPOSE_STATE_NO_FLAGS);
 }
 
 void X11Display::Impl::loadKeymap() {

@@ -7,6 +7,7 @@
 
 #include <cairo/cairo-xcb.h>
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-compose.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
@@ -161,6 +162,12 @@ struct X11Display::Impl {
   xkb_keymap* keymap = nullptr;
   xkb_state* keyState = nullptr;
   int32_t keyboardDevice = -1;
+  // Dead keys and Compose-key sequences, from the locale's compose table
+  // (null without one). A key taken into a sequence reaches no window, nor
+  // does its release (`composedKeys`).
+  xkb_compose_table* composeTable = nullptr;
+  xkb_compose_state* compose = nullptr;
+  std::set<xkb_keycode_t> composedKeys;
   uint8_t xkbEvent = 0;  // the keyboard extension's first event code
   std::map<HWND, Shown> shown;
   std::map<xcb_window_t, HWND> byWindow;
@@ -207,6 +214,7 @@ struct X11Display::Impl {
   void findVisual();
   void setupKeyboard();
   void loadKeymap();
+  void loadComposeTable();
   int device(int px) const { return std::max(1, static_cast<int>(std::lround(px * scale))); }
   int logical(int deviceCoord) const { return static_cast<int>(std::floor(deviceCoord / scale)); }
   // A window's place or size in 96-dpi pixels: the inverse of asking for
@@ -366,6 +374,12 @@ struct X11Display::Impl {
   // milliseconds in 32 bits (wrapping), from an origin of its own.
   int64_t clockTime(xcb_timestamp_t t);
   bool key(const xcb_key_press_event_t& e, bool press);
+  // Feeds a pressed key's symbol to the compose sequence: true when the key
+  // was taken into it (nothing goes to the window), with the composed text
+  // in `text` when it completed one.
+  bool composes(xkb_keysym_t sym, std::u16string& text);
+  // Typed text: a character message per UTF-16 code unit.
+  static void postText(HWND hwnd, std::u16string_view text, int16_t shift);
 
   // One X11 event: true when it posted a person's input. The dispatch is
   // here; each concern handles its own kinds.

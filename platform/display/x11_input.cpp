@@ -6,8 +6,12 @@
 #include <xcb/xkb.h>
 #undef explicit
 
+#include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
+#include "platform/automation/variant.h"
 #include "platform/desktop/clock.h"
 #include "platform/desktop/display_messages.h"
 #include "platform/display/x11_display_impl.h"
@@ -61,6 +65,33 @@ int64_t X11Display::Impl::clockTime(xcb_timestamp_t t) {
   return at;
 }
 
+bool X11Display::Impl::composes(xkb_keysym_t sym, std::u16string& text) {
+  if (!compose || xkb_compose_state_feed(compose, sym) != XKB_COMPOSE_FEED_ACCEPTED) return false;
+  switch (xkb_compose_state_get_status(compose)) {
+    case XKB_COMPOSE_COMPOSING:
+      return true;
+    case XKB_COMPOSE_COMPOSED: {
+      std::array<char, 64> utf8{};
+      const int n = xkb_compose_state_get_utf8(compose, utf8.data(), utf8.size());
+      xkb_compose_state_reset(compose);
+      if (n > 0) text = utf16(std::string_view(utf8.data(), std::min<std::size_t>(n, utf8.size() - 1)));
+      return true;
+    }
+    case XKB_COMPOSE_CANCELLED:
+      // A key that fits no sequence ends it: the sequence and that key are
+      // dropped, as the X library's own composing does.
+      xkb_compose_state_reset(compose);
+      return true;
+    case XKB_COMPOSE_NOTHING:
+      break;
+  }
+  return false;
+}
+
+void X11Display::Impl::postText(HWND hwnd, std::u16string_view text, int16_t shift) {
+  for (char16_t u : text) post(hwnd, WM_CHAR, u, shift);
+}
+
 bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press) {
   const HWND hwnd = target(e.event);
   if (!hwnd || !keyState || !takesInput(hwnd)) return false;
@@ -68,6 +99,15 @@ bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press) {
   const uint32_t locked = mods & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
   xkb_state_update_mask(keyState, mods & ~locked, 0, locked, 0, 0, (e.state >> 13) & 3);
   const xkb_keycode_t code = e.detail;
+  const int16_t shift = shiftState(e.state);
+  if (!press && composedKeys.erase(code)) return false;
+  // The key that completes a sequence is pressed as any other and gives the
+  // sequence's text in place of its own character.
+  std::u16string composed;
+  if (press && composes(xkb_state_key_get_one_sym(keyState, code), composed) && composed.empty()) {
+    composedKeys.insert(code);
+    return false;
+  }
   const xkb_layout_index_t layout = xkb_state_key_get_layout(keyState, code);
   const xkb_keysym_t* syms = nullptr;
   xkb_keysym_t base = XKB_KEY_NoSymbol;
@@ -82,9 +122,12 @@ bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press) {
     const uint32_t u = xkb_keysym_to_utf32(base);
     if (u > 32 && u < 0x8000) keyCode = static_cast<int16_t>(u);
   }
-  const int16_t shift = shiftState(e.state);
   if (keyCode != 0) post(hwnd, press ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(keyCode), shift);
   if (!press) return true;
+  if (!composed.empty()) {
+    postText(hwnd, composed, shift);
+    return true;
+  }
   const uint32_t ch = xkb_state_key_get_utf32(keyState, code);
   // Tab, Enter and Esc act on their key press; they send no character.
   if (ch == 0 || ch == 9 || ch == 13 || ch == 27 || ch == 0x7F) return true;
@@ -95,7 +138,7 @@ bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press) {
   } else {
     text.push_back(static_cast<char16_t>(ch));
   }
-  for (char16_t u : text) post(hwnd, WM_CHAR, u, shift);
+  postText(hwnd, text, shift);
   return true;
 }
 
@@ -132,6 +175,8 @@ bool X11Display::Impl::motion(const xcb_motion_notify_event_t& e) {
 void X11Display::Impl::focusIn(const xcb_focus_in_event_t& e) {
   const HWND hwnd = target(e.event);
   if (!hwnd || e.mode != XCB_NOTIFY_MODE_NORMAL) return;
+  // A sequence begun in another window does not go on here.
+  if (compose) xkb_compose_state_reset(compose);
   if (takesInput(hwnd)) {
     if (desktop().active != hwnd) {
       desktop().userActivates(hwnd);
