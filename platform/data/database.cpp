@@ -22,6 +22,9 @@ namespace svx::data {
 
 namespace {
 
+// The header's first 100 bytes, which hold the counter.
+constexpr int kHeaderBytes = 100;
+
 // How long a statement waits for another connection's lock before it fails.
 constexpr int kBusyTimeoutMs = 200;
 
@@ -212,6 +215,9 @@ Ref<Database> Database::open(const OpenOptions& options, BStr connect) {
   sqlite3_extended_result_codes(raw, 0);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   sqlite3_file_control(raw, "main", SQLITE_FCNTL_FILE_POINTER, &db->file_);
+  sqlite3_int64 size = 0;
+  db->openedWithData_ = db->file_ && db->file_->pMethods &&
+                        db->file_->pMethods->xFileSize(db->file_, &size) == SQLITE_OK && size >= kHeaderBytes;
   db->headerMap_ = std::make_unique<HeaderMap>();
   db->headerMap_->open(name);
   if (options.exclusive) db->exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -231,6 +237,15 @@ Ref<Database> Database::open(const OpenOptions& options, BStr connect) {
 void Database::raiseLast(int code, BStrView context) const {
   const BStr message = messageOf(db_.get());
   const BStr name = inQuotes(options_.path);
+  // A file that held a database when it was opened and now holds less than
+  // its header was emptied or cut short by another program (a copy over it
+  // empties it for a moment): whatever SQLite made of it, that is the error.
+  sqlite3_int64 size = 0;
+  if (openedWithData_ && file_ && file_->pMethods && file_->pMethods->xFileSize(file_, &size) == SQLITE_OK &&
+      size < kHeaderBytes)
+    raise(daterr::FileNotFound, u"The database file " + name +
+                                    u" was emptied or cut short by another program while it was open; it holds "
+                                    u"no database now.");
   switch (code & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -321,15 +336,17 @@ Statement Database::prepareQuery(BStrView source) const {
   return s;
 }
 
-// The header's first 100 bytes, which hold the counter.
-constexpr int kHeaderBytes = 100;
-
 namespace {
 
 // A read of a mapped file that another program cut short raises SIGBUS;
 // the read of the header takes it as a failed read, and any other SIGBUS
-// goes where it went before.
+// goes where it went before. The handler is there while a header is mapped
+// (the one before it is put back when the last mapping goes), and it runs
+// with the signal mask as it was at the fault (SA_NODEFER, nothing added):
+// the jump out of it, which restores no mask, leaves the mask as it was.
 thread_local sigjmp_buf* busJump = nullptr;
+std::mutex busGuardMutex;
+int busGuardUsers = 0;
 struct sigaction previousBus {};
 
 void onBusError(int sig, siginfo_t* info, void* context) {
@@ -337,28 +354,49 @@ void onBusError(int sig, siginfo_t* info, void* context) {
     busJump = nullptr;
     siglongjmp(*jump, 1);
   }
-  if (previousBus.sa_flags & SA_SIGINFO) {
-    if (previousBus.sa_sigaction) previousBus.sa_sigaction(sig, info, context);
-    return;
-  }
-  if (previousBus.sa_handler == SIG_IGN) return;
-  if (previousBus.sa_handler == SIG_DFL) {
+  const struct sigaction previous = previousBus;
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN) return;
+  if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_DFL) {
     ::signal(sig, SIG_DFL);
     ::raise(sig);
     return;
   }
-  previousBus.sa_handler(sig);
+  // The earlier handler runs under the mask it asked for.
+  sigset_t block = previous.sa_mask, was;
+  if (!(previous.sa_flags & SA_NODEFER)) sigaddset(&block, sig);
+  pthread_sigmask(SIG_BLOCK, &block, &was);
+  if (previous.sa_flags & SA_SIGINFO) {
+    if (previous.sa_sigaction) previous.sa_sigaction(sig, info, context);
+  } else {
+    previous.sa_handler(sig);
+  }
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
 }
 
-void guardBusErrors() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+// False when this thread blocks SIGBUS: a fault would then end the process
+// whatever the handler, so the header is not mapped.
+bool holdBusGuard() {
+  sigset_t mask;
+  if (pthread_sigmask(SIG_SETMASK, nullptr, &mask) != 0 || sigismember(&mask, SIGBUS)) return false;
+  const std::lock_guard lock(busGuardMutex);
+  if (busGuardUsers == 0) {
     struct sigaction action {};
     action.sa_sigaction = onBusError;
-    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGBUS, &action, &previousBus);
-  });
+    if (sigaction(SIGBUS, &action, &previousBus) != 0) return false;
+  }
+  ++busGuardUsers;
+  return true;
+}
+
+void releaseBusGuard() {
+  const std::lock_guard lock(busGuardMutex);
+  if (--busGuardUsers > 0) return;
+  // Put back unless someone else has set a handler since.
+  struct sigaction now {};
+  if (sigaction(SIGBUS, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == onBusError)
+    sigaction(SIGBUS, &previousBus, nullptr);
 }
 
 // The header's bytes 18 to 27, as changeCounter reads them, copied from the
@@ -390,18 +428,23 @@ void Database::HeaderMap::open(const std::string& path) {
   if (f->pMethods->iVersion < 3) return;
   sqlite3_int64 limit = kHeaderBytes;
   void* p = nullptr;
+  if (!holdBusGuard()) return;
   if (f->pMethods->xFileControl(f, SQLITE_FCNTL_MMAP_SIZE, &limit) == SQLITE_OK &&
       f->pMethods->xFetch(f, 0, kHeaderBytes, &p) == SQLITE_OK && p) {
     mapped = p;
     header = static_cast<const volatile unsigned char*>(p);
-    guardBusErrors();
+  } else {
+    releaseBusGuard();
   }
 }
 
 Database::HeaderMap::~HeaderMap() {
   if (!file) return;
   auto* f = reinterpret_cast<sqlite3_file*>(file.get());
-  if (mapped) f->pMethods->xUnfetch(f, 0, mapped);
+  if (mapped) {
+    f->pMethods->xUnfetch(f, 0, mapped);
+    releaseBusGuard();
+  }
   f->pMethods->xClose(f);
 }
 

@@ -78,7 +78,8 @@ class Database : public Object {
   // and comments after it) that returns rows and only reads. Anything else
   // raises 3075 and is never run.
   Statement prepareQuery(BStrView sql) const;
-  // Raises the error of the connection's last failed call.
+  // Raises the error of the connection's last failed call; 3024 when the
+  // file was emptied or cut short by another program since it was opened.
   [[noreturn]] void raiseLast(int code, BStrView context = {}) const;
   // Runs `work` in a write transaction: committed when it returns, rolled
   // back when it or the commit raises (another connection still reading
@@ -121,6 +122,7 @@ class Database : public Object {
   BStr connect_;
   std::unique_ptr<sqlite3, ConnectionDeleter> db_;
   sqlite3_file* file_ = nullptr;  // the main file, for its change counter
+  bool openedWithData_ = false;   // it held at least a header when opened
   // A file object of the database's own (opened through SQLite's VFS, which
   // keeps the process's locks on the file whole when it closes) whose
   // mapping of the header the counter is read from.

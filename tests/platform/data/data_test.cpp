@@ -603,24 +603,63 @@ TEST_F(DataTest, TheChangeCounterIsTheOneInTheFilesHeader) {
   EXPECT_EQ(db->changeCounter(), std::nullopt);
 }
 
-// The change counter is read from a mapping of the file's header: a file
-// that another program cuts short under it fails the read of the record
-// instead of ending the process.
-TEST_F(DataTest, AFileCutShortWhileOpenFailsTheReadAndEndsNothing) {
-  file = makeDatabase(folder / "short.db", peopleSql(300));
+// The change counter is read from a mapping of the file's header. Files
+// that another program cuts short under it (as a copy over the file does for
+// a moment), any number of them and the same one again, fail the move with
+// an error; the process goes on with its signal mask as it was, and a
+// SIGBUS handler it had still gets its own signals and is its handler again
+// once the databases are closed.
+std::atomic<int> ownBusErrors{0};
+
+TEST_F(DataTest, FilesCutShortWhileOpenFailTheMoveAndLeaveTheProcessAsItWas) {
+  const std::filesystem::path first = makeDatabase(folder / "first.db", peopleSql(300));
+  const std::filesystem::path second = makeDatabase(folder / "second.db", peopleSql(300));
+  const std::filesystem::path copy = folder / "copy.db";
+  std::filesystem::copy_file(first, copy);
   const int status = inChildProcess(
       [&] {
-        Ref<Recordset> rs = people();
-        rs->moveNext();
-        (void)name(*rs);
-        std::filesystem::resize_file(file, 0);
-        int failed = 0;
-        for (int i = 0; i < 3; ++i) {
-          failed += errorOf([&] { rs->moveNext(); }) != 0 || errorOf([&] { (void)name(*rs); }) != 0;
+        struct sigaction own {};
+        own.sa_sigaction = [](int, siginfo_t*, void*) { ++ownBusErrors; };
+        own.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&own.sa_mask);
+        sigaddset(&own.sa_mask, SIGUSR2);
+        if (sigaction(SIGBUS, &own, nullptr) != 0) return 10;
+        sigset_t maskBefore;
+        pthread_sigmask(SIG_SETMASK, nullptr, &maskBefore);
+        const auto walkThenCut = [&](const std::filesystem::path& f) {
+          Ref<Recordset> rs = Recordset::open(Database::open({utf16(f.string())}, u""), u"people",
+                                              RecordsetType::Dynaset, false);
+          rs->moveNext();
+          (void)name(*rs);
+          std::filesystem::resize_file(f, 0);
+          int failed = 0;
+          for (int i = 0; i < 3; ++i)
+            failed += errorOf([&] { rs->moveNext(); (void)name(*rs); }) == daterr::FileNotFound;
+          return failed;
+        };
+        for (const auto& f : {first, second, first, second}) {
+          if (walkThenCut(f) == 0) return 11;
+          std::filesystem::copy_file(copy, f, std::filesystem::copy_options::overwrite_existing);
         }
-        return failed > 0 ? 0 : 1;
+        {
+          // Open while its handler is there: a SIGBUS of the process's own goes to it.
+          Ref<Database> db = Database::open({utf16(first.string())}, u"");
+          ::raise(SIGBUS);
+          if (ownBusErrors != 1) return 12;
+        }
+        sigset_t maskAfter;
+        pthread_sigmask(SIG_SETMASK, nullptr, &maskAfter);
+        for (int sig = 1; sig < NSIG; ++sig)
+          if (sigismember(&maskBefore, sig) != sigismember(&maskAfter, sig)) return 13;
+        struct sigaction now {};
+        sigaction(SIGBUS, nullptr, &now);
+        constexpr int kRestorer = 0x04000000;  // added by the C library
+        if (now.sa_sigaction != own.sa_sigaction || (now.sa_flags & ~kRestorer) != own.sa_flags ||
+            !sigismember(&now.sa_mask, SIGUSR2))
+          return 14;
+        return 0;
       },
-      20);
+      30);
   EXPECT_EQ(status, 0);
 }
 
