@@ -5,13 +5,13 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
-#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -47,26 +47,35 @@ int onlyReading(void*, int action, const char*, const char*, const char*, const 
 // SQLite's own open call, replaced for every connection of the process: a
 // FIFO or a device swapped in under a database's (or a journal's) name
 // could make a plain open wait for a writer forever. The replacement opens
-// without waiting and keeps only regular files; a folder opened to read is
-// kept too (SQLite syncs the folder of a journal through one).
+// without waiting and keeps only regular files, the devices that never make
+// a read wait (SQLite seeds its randomness from /dev/urandom, and fills
+// closed standard descriptors with /dev/null), and a folder opened to read
+// (SQLite syncs the folder of a journal through one).
 using OpenCall = int (*)(const char*, int, mode_t);
 OpenCall systemOpen = nullptr;
 
+// The kernel's memory devices that answer at once: null, zero, random and
+// urandom (major 1; random waits for no entropy since Linux 5.6).
+bool neverWaits(const struct stat& st) {
+  if (!S_ISCHR(st.st_mode) || major(st.st_rdev) != 1) return false;
+  const unsigned minorNumber = minor(st.st_rdev);
+  return minorNumber == 3 || minorNumber == 5 || minorNumber == 8 || minorNumber == 9;
+}
+
 int openWithoutWaiting(const char* path, int flags, mode_t mode) {
-  // SQLite fills the standard descriptors, when they are closed, with
-  // /dev/null before it opens a file.
-  if (std::string_view(path) == "/dev/null") return systemOpen(path, flags, mode);
   const int fd = systemOpen(path, flags | O_NONBLOCK, mode);
   if (fd < 0) return fd;
   struct stat st {};
   const bool folderToRead = (flags & O_ACCMODE) == O_RDONLY && !(flags & O_CREAT);
-  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (folderToRead && S_ISDIR(st.st_mode)))) {
+  if (fstat(fd, &st) != 0 ||
+      !(S_ISREG(st.st_mode) || neverWaits(st) || (folderToRead && S_ISDIR(st.st_mode)))) {
     ::close(fd);
     errno = EACCES;
     return -1;
   }
-  // Regular files ignore the flag; it is dropped so that nothing else sees it.
-  if (const int fl = fcntl(fd, F_GETFL); fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+  // Dropped again, so that nothing else sees it.
+  if (!(flags & O_NONBLOCK))
+    if (const int fl = fcntl(fd, F_GETFL); fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   return fd;
 }
 

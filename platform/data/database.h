@@ -64,7 +64,9 @@ class Database : public Object {
   // another connection) and 75 for a name that is no regular file (a
   // folder, a FIFO, a device). Never creates a file, and never waits in an
   // open: every file SQLite opens (the database, its journals) is opened
-  // without blocking and refused unless it is a regular file.
+  // without blocking and refused unless it is a regular file; of devices
+  // only those that never wait pass (null, zero, random and urandom, from
+  // which SQLite seeds its randomness).
   static Ref<Database> open(const OpenOptions& options, BStr connect);
 
   const BStr& name() const { return options_.path; }

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <chrono>
@@ -661,6 +663,20 @@ TEST_F(DataTest, FilesCutShortWhileOpenFailTheMoveAndLeaveTheProcessAsItWas) {
       },
       30);
   EXPECT_EQ(status, 0);
+}
+
+// SQLite seeds its randomness from the kernel's random device, which the
+// replaced open lets through; refused, SQLite would fill only the time and
+// the process id, the same for every process of that id in that second.
+TEST_F(DataTest, SqliteHasTheKernelsRandomness) {
+  Ref<Database> db = open();
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  ASSERT_TRUE(vfs);
+  std::array<char, 64> a{}, b{};
+  EXPECT_EQ(vfs->xRandomness(vfs, static_cast<int>(a.size()), a.data()), static_cast<int>(a.size()));
+  EXPECT_EQ(vfs->xRandomness(vfs, static_cast<int>(b.size()), b.data()), static_cast<int>(b.size()));
+  EXPECT_NE(a, b);
+  EXPECT_NE(std::count(a.begin() + 16, a.end(), 0), 48);
 }
 
 // A NUL would end the query where SQLite reads it: the rest would be lost
