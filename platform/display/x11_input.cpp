@@ -128,9 +128,11 @@ bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press) {
     postText(hwnd, composed, shift);
     return true;
   }
-  const uint32_t ch = xkb_state_key_get_utf32(keyState, code);
-  // Tab, Enter and Esc act on their key press; they send no character.
+  uint32_t ch = xkb_state_key_get_utf32(keyState, code);
+  // Tab, Enter and Esc act on their key press; they send no character, nor
+  // does Delete. Ctrl+Backspace types DEL (a word deleted), as on the platform.
   if (ch == 0 || ch == 9 || ch == 13 || ch == 27 || ch == 0x7F) return true;
+  if (ch == 8 && (e.state & XCB_MOD_MASK_CONTROL)) ch = 0x7F;
   std::u16string text;
   if (ch >= 0x10000) {
     text.push_back(static_cast<char16_t>(0xD800 + ((ch - 0x10000) >> 10)));

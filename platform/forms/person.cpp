@@ -260,6 +260,7 @@ void keyStroke(Control& c, int16_t keyCode, int16_t shift) {
     int16_t ascii = keyCode;
     if (keyCode >= 'A' && keyCode <= 'Z' && !(shift & vbShiftMask)) ascii = static_cast<int16_t>(keyCode + 32);
     if (ctrlLetter) ascii = static_cast<int16_t>(keyCode - 'A' + 1);
+    if (keyCode == vbKeyBack && (shift & vbCtrlMask) != 0) ascii = 127;  // DEL
     keyPress(*rest, ascii);
   }
   if (rest->loaded()) keyUp(*rest, keyCode, shift);

@@ -77,7 +77,7 @@ void keyDown(Control& c, int16_t keyCode, int16_t shift = 0);
 void keyPress(Control& c, int16_t keyAscii);
 void keyUp(Control& c, int16_t keyCode, int16_t shift = 0);
 // KeyDown, KeyPress (for a key that gives a character: Ctrl with a letter
-// gives its control character, Alt none), KeyUp; the KeyPress and KeyUp go
+// gives its control character, Ctrl+Backspace DEL (127), Alt none), KeyUp; the KeyPress and KeyUp go
 // where the focus is after the KeyDown.
 void keyStroke(Control& c, int16_t keyCode, int16_t shift = 0);
 // Types each character as a key stroke.

@@ -20,12 +20,11 @@ struct EditKeyRow {
   EditCommand command;
 };
 
-// The editing keys of the platform: Ctrl with the arrows moves by words, and
-// the clipboard has two sets of keys, the letters and the older Insert and
-// Delete chords. A move with Shift added extends the selection.
-// Ctrl with the page keys pages as they do alone; Ctrl+Z and Alt+Backspace
-// undo.
-constexpr std::array<EditKeyRow, 24> kEditKeys = {{
+// The editing keys of the platform that give no character: Ctrl with the
+// arrows moves by words, the older clipboard chords of Insert and Delete.
+// A move with Shift added extends the selection. Ctrl with the page keys
+// pages as they do alone; Alt+Backspace undoes, Ctrl+Delete deletes a word.
+constexpr std::array<EditKeyRow, 20> kEditKeys = {{
     {37, 0, EditCommand::CharLeft},      {39, 0, EditCommand::CharRight},
     {37, kCtrl, EditCommand::WordLeft},  {39, kCtrl, EditCommand::WordRight},
     {36, 0, EditCommand::LineStart},     {35, 0, EditCommand::LineEnd},
@@ -33,12 +32,25 @@ constexpr std::array<EditKeyRow, 24> kEditKeys = {{
     {38, 0, EditCommand::LineUp},        {40, 0, EditCommand::LineDown},
     {33, 0, EditCommand::PageUp},        {34, 0, EditCommand::PageDown},
     {33, kCtrl, EditCommand::PageUp},    {34, kCtrl, EditCommand::PageDown},
-    {'Z', kCtrl, EditCommand::Undo},     {8, kAlt, EditCommand::Undo},
-    {'A', kCtrl, EditCommand::SelectAll},
-    {'C', kCtrl, EditCommand::Copy},     {45, kCtrl, EditCommand::Copy},
-    {'X', kCtrl, EditCommand::Cut},      {46, kShift, EditCommand::Cut},
-    {'V', kCtrl, EditCommand::Paste},    {45, kShift, EditCommand::Paste},
-    {46, 0, EditCommand::Delete},
+    {8, kAlt, EditCommand::Undo},        {45, kCtrl, EditCommand::Copy},
+    {46, kShift, EditCommand::Cut},      {45, kShift, EditCommand::Paste},
+    {46, 0, EditCommand::Delete},        {46, kCtrl, EditCommand::DeleteWordRight},
+}};
+
+struct CharCommandRow {
+  int16_t ascii;
+  EditCommand command;
+};
+
+// The control characters of Ctrl with A, C, V, X and Z, and DEL, which
+// Ctrl+Backspace types.
+constexpr std::array<CharCommandRow, 6> kCharCommands = {{
+    {1, EditCommand::SelectAll},
+    {3, EditCommand::Copy},
+    {22, EditCommand::Paste},
+    {24, EditCommand::Cut},
+    {26, EditCommand::Undo},
+    {127, EditCommand::DeleteWordLeft},
 }};
 
 bool isMove(EditCommand c) { return c >= EditCommand::CharLeft && c <= EditCommand::PageDown; }
@@ -81,6 +93,12 @@ EditKey editKeyOf(int16_t keyCode, int16_t shift) {
     for (const EditKeyRow& r : kEditKeys)
       if (r.keyCode == keyCode && r.shift == (shift & ~kShift) && isMove(r.command)) return {r.command, true};
   return {};
+}
+
+EditCommand charCommandOf(int16_t ascii) {
+  for (const CharCommandRow& r : kCharCommands)
+    if (r.ascii == ascii) return r.command;
+  return EditCommand::None;
 }
 
 void TextEdit::select(int32_t from, int32_t to) {
@@ -126,6 +144,7 @@ bool TextEdit::type(int16_t ascii, const EditRules& rules) {
   clampSelection();
   const auto unit = static_cast<char16_t>(static_cast<uint16_t>(ascii));
   const char16_t high = std::exchange(pendingHigh_, 0);
+  if (const EditCommand c = charCommandOf(ascii); c != EditCommand::None) return apply({c, false}, rules);
   if (rules.readOnly) return false;
   if (isHigh(unit)) {
     pendingHigh_ = unit;
@@ -291,6 +310,16 @@ bool TextEdit::apply(EditKey key, const EditRules& rules, const LineMoves& lines
       if (selLength() == 0) {
         if (caret >= static_cast<int32_t>(text.size())) return false;
         caret = stepRight(text, caret);
+      }
+      keepForUndo();
+      replaceSelection({});
+      return true;
+    case EditCommand::DeleteWordLeft:
+    case EditCommand::DeleteWordRight:
+      if (rules.readOnly) return false;
+      if (selLength() == 0) {
+        anchor = moved(key.command == EditCommand::DeleteWordLeft ? EditCommand::WordLeft : EditCommand::WordRight, {});
+        if (anchor == caret) return false;
       }
       keepForUndo();
       replaceSelection({});

@@ -35,6 +35,8 @@ enum class EditCommand {
   Cut,
   Paste,
   Delete,
+  DeleteWordLeft,   // the selection, else back to the start of the word (as WordLeft moves)
+  DeleteWordRight,  // the selection, else on to the start of the next word (as WordRight moves)
   Undo,  // undoes the last edit; a second Undo redoes it
 };
 
@@ -44,8 +46,14 @@ struct EditKey {
 };
 
 // What a key (the runtime's key code, shift state 1 Shift, 2 Ctrl, 4 Alt)
-// means to a field; None for a key that is no editing key.
+// means to a field; None for a key that is no editing key. A key that gives
+// a character acts by it, after KeyPress (charCommandOf), so that a KeyAscii
+// of 0 cancels it.
 EditKey editKeyOf(int16_t keyCode, int16_t shift);
+// What a typed control character means to a field: Ctrl+A selects all,
+// Ctrl+C, Ctrl+X and Ctrl+V copy, cut and paste, Ctrl+Z undoes, and
+// Ctrl+Backspace (DEL) deletes a word; None for any other character.
+EditCommand charCommandOf(int16_t ascii);
 
 // Where a move by line takes the caret from `index` (LineStart, LineEnd,
 // LineUp, LineDown, PageUp, PageDown); a field without one is a single line.
@@ -83,8 +91,8 @@ struct TextEdit {
   // Selects the word (or run of spaces or other marks) at `index`.
   void selectWordAt(int32_t index);
 
-  // A typed character: it replaces the selection (backspace deletes);
-  // true when the text changed. A character beyond 16 bits comes as its
+  // A typed character: it replaces the selection (backspace deletes, a
+  // control character acts as charCommandOf says); true when the text changed. A character beyond 16 bits comes as its
   // two UTF-16 halves, one call each: the first is held, and the pair goes
   // in whole with the second (a half alone is dropped).
   bool type(int16_t ascii, const EditRules& rules);

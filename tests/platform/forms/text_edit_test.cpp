@@ -113,10 +113,10 @@ TEST_F(TextEditTest, TheClipboardKeysCopyCutAndPasteThroughTheClipboardAndRaiseC
   form->take();
   key('V', kCtrl);
   EXPECT_EQ(text->text(), u"hello worldhello world");
-  // KeyDown reaches the script before the paste, then Change, then the
-  // key's control character as KeyPress.
-  EXPECT_EQ(form->take(), (Log{"Form.KeyDown(86)", "Text(1).KeyDown", "Text(1).Change", "Form.KeyPress(22)",
-                               "Text(1).KeyPress(22)", "Form.KeyUp(86)", "Text(1).KeyUp"}));
+  // The key's control character pastes, as any typed character goes in:
+  // after KeyDown and KeyPress have reached the script.
+  EXPECT_EQ(form->take(), (Log{"Form.KeyDown(86)", "Text(1).KeyDown", "Form.KeyPress(22)", "Text(1).KeyPress(22)",
+                               "Text(1).Change", "Form.KeyUp(86)", "Text(1).KeyUp"}));
   // The older chords: Shift+Delete cuts, Shift+Insert pastes, Ctrl+Insert copies.
   key(kHome);
   key(kRight, kShift);
@@ -140,15 +140,21 @@ TEST_F(TextEditTest, TheClipboardKeysCopyCutAndPasteThroughTheClipboardAndRaiseC
     if (e.find("Change") != std::string::npos) changes.push_back(e);
   EXPECT_EQ(changes, (Log{"Text(1).Change", "Text(1).Change", "Text(1).Change"}));
 
-  // A script that swallows the key in KeyDown keeps the text.
+  // A script that swallows the character in KeyPress (KeyAscii 0) keeps
+  // the text and the clipboard, whichever of the four keys it is.
   form->react = [](ControlArray&, ControlEvent e, int16_t, std::span<Variant> p) {
-    if (e == ControlEvent::KeyDown) p[0].assign(Variant::i2(0));
+    if (e == ControlEvent::KeyPress) p[0].assign(Variant::i2(0));
   };
-  key('V', kCtrl);
+  for (int16_t letter : {'V', 'X', 'Z', 'A', 'C'}) key(letter, kCtrl);
   EXPECT_EQ(text->text(), u" worldhello ");
-  form->react = nullptr;
+  EXPECT_EQ(clipboard().getText(), u"worldhello");
+  EXPECT_EQ(selection(*text), Sel(12, 0));
 
   // The simulated user's strokes take the same path.
+  for (int16_t letter : {'V', 'X', 'Z', 'A', 'C'}) person::keyStroke(*other, letter, kCtrl);
+  EXPECT_EQ(other->text(), u"");
+  EXPECT_EQ(selection(*other), Sel(0, 0));
+  form->react = nullptr;
   person::keyStroke(*other, 'V', kCtrl);
   EXPECT_EQ(other->text(), u"worldhello");
   person::keyStroke(*other, 'A', kCtrl);
@@ -361,8 +367,8 @@ TEST_F(TextEditTest, UndoTakesBackTheLastEditWithItsChangeAndASecondUndoRedoesIt
   key('Z', kCtrl);
   EXPECT_EQ(text->text(), u"start");
   EXPECT_EQ(selection(*text), Sel(5, 0));
-  EXPECT_EQ(form->take(), (Log{"Form.KeyDown(90)", "Text(1).KeyDown", "Text(1).Change", "Form.KeyPress(26)",
-                               "Text(1).KeyPress(26)", "Form.KeyUp(90)", "Text(1).KeyUp"}));
+  EXPECT_EQ(form->take(), (Log{"Form.KeyDown(90)", "Text(1).KeyDown", "Form.KeyPress(26)", "Text(1).KeyPress(26)",
+                               "Text(1).Change", "Form.KeyUp(90)", "Text(1).KeyUp"}));
   key('Z', kCtrl);  // redo
   EXPECT_EQ(text->text(), u"start abc");
   send(WM_KEYDOWN, 8, 4);  // Alt+Backspace undoes too

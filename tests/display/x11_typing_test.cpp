@@ -1,0 +1,68 @@
+// A person's keys and clicks at a private Xvfb (no window manager, XTest)
+// where a desktop's text fields and lists have habits of their own: the
+// clipboard keys cancelled by KeyAscii 0, the word deletes, the triple
+// click, a list's search by a typed prefix, Alt+F4, and the context menu
+// closed when the form loses activation. The simulated user's side of each
+// is in the forms tests (typing_habits_test.cpp).
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "platform/forms/combo_box.h"
+#include "platform/forms/list_box.h"
+#include "platform/forms/text_box.h"
+#include "platform/system/clipboard.h"
+#include "tests/display/x11_fixture.h"
+
+namespace svx::testing {
+namespace {
+
+constexpr uint32_t XK_BackSpace = 0xff08, XK_Delete = 0xffff, XK_Home = 0xff50, XK_End = 0xff57,
+                   XK_Control_L = 0xffe3;
+
+class X11Typing : public X11DisplayTest {
+ protected:
+  // Sets `flag` when the form raises `event` with key code `code`.
+  void flagOn(BStrView event, int16_t code, std::atomic<bool>& flag) {
+    onEvent = [this, name = BStr(event), code, &flag](BStrView raised) {
+      if (raised == name && toI2(events.back().args[1]) == code) flag = true;
+    };
+  }
+};
+
+// "abc" with "XY" on the clipboard: Ctrl+V, Ctrl+X, Ctrl+A and Ctrl+Z whose
+// character the script swallows change nothing; then Ctrl+BackSpace and
+// Ctrl+Delete delete a word each.
+TEST_F(X11Typing, KeyAsciiZeroCancelsTheClipboardKeysAndCtrlWithTheDeletingKeysDeletesWords) {
+  attach();
+  clipboard().clear();
+  clipboard().setText(u"XY");
+  form->move(3000, 1500, 6000, 3000);
+  auto& box = add<TextBox>(u"Text", 150, 150, 4500, 315);
+  Ref<TextBox> keep(&box);
+  box.setText(u"abc one two");
+  form->connect(std::make_shared<FunctionSink>([](Object&, const EventInfo& ev, std::span<Variant> args) {
+    if (ev.name == u"TextKeyPress" && toI2(args[1]) >= 1 && toI2(args[1]) <= 26) args[1].assign(Variant::i2(0));
+  }));
+  std::atomic<bool> deleted{false};
+  flagOn(u"TextKeyUp", 46, deleted);
+  act([&] {
+    const uint32_t w = waitForFormWindow();
+    if (!w) return;
+    eventually([&] { return person->inputFocus() == w; });
+    person->key(XK_End);
+    for (uint32_t letter : {'v', 'a', 'x', 'z'}) person->key(letter, {XK_Control_L});
+    person->key(XK_BackSpace, {XK_Control_L});  // "abc one "
+    person->key(XK_Home);
+    person->key(XK_Delete, {XK_Control_L});  // "one "
+    eventually([&] { return deleted.load(); });
+    person->close(w);
+  });
+  form->show(true);
+  actor.join();
+  EXPECT_EQ(box.text(), u"one ");
+  EXPECT_EQ(clipboard().getText(), u"XY");
+}
+
+}  // namespace
+}  // namespace svx::testing
