@@ -330,13 +330,20 @@ class CupsDestinations : public PrintDestinations {
 
   PaperSize paper(const BStr& destination) override { return capabilities(destination).paper; }
 
+  // A destination whose paper is not known has none guessed for it: a page
+  // laid out for a sheet and margins the printer does not have is lost.
   PrinterCapabilities capabilities(const BStr& destination) override {
     const std::optional<Record> a = ask("capabilities", {{"destination", utf8(destination)}});
-    if (!a || a->get("status") != "done") return capabilitiesOfPaper(a4Paper());
+    if (!a || a->get("status") == "unreachable")
+      raise(err::PrinterError, u"The print scheduler cannot be reached: the paper of the printer '" + destination +
+                                   u"' is not known.");
+    if (a->get("status") != "done") raise(err::PrinterError, utf16(std::string(a->get("error")) + "."));
     PrinterCapabilities c;
     for (std::string_view p : a->all("paper"))
       if (PaperSize size = paperOf(p); size.width > 0 && size.height > 0) c.papers.push_back(std::move(size));
-    if (c.papers.empty()) return capabilitiesOfPaper(a4Paper());
+    if (c.papers.empty())
+      raise(err::PrinterError, u"The print scheduler tells no paper size for the printer '" + destination +
+                                   u"': its pages cannot be laid out.");
     const BStr chosen = utf16(a->get("paper-default"));
     const auto it = std::ranges::find_if(c.papers, [&](const PaperSize& p) { return p.name == chosen; });
     c.paper = it != c.papers.end() ? *it : c.papers.front();

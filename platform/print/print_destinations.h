@@ -98,9 +98,11 @@ class PrintDestinations {
   // The destinations in the scheduler's order; empty when there is none or
   // the scheduler cannot be reached.
   virtual std::vector<PrintDestination> list() = 0;
-  // The destination's default paper (A4 when it cannot be told).
+  // The destination's default paper. One that cannot be told (the scheduler
+  // is not reached, or tells none) raises 482 rather than being guessed.
   virtual PaperSize paper(const BStr& destination) = 0;
-  // What the destination offers; by default its paper alone.
+  // What the destination offers (a class: its first member); by default its
+  // paper alone. Raises as paper() does.
   virtual PrinterCapabilities capabilities(const BStr& destination) { return capabilitiesOfPaper(paper(destination)); }
   // Submits the job and returns its id. A job that cannot be submitted whole
   // is cancelled and error 482 raised with the scheduler's reason.

@@ -303,14 +303,26 @@ Record capabilities(const Record& rq) {
   }
   auto dest = namedDest(http, destination);
   if (!dest) throw Failure{withReason("The printer '" + destination + "' is not known to the print scheduler")};
-  IppPtr attrs = printerAttributes(
-      http, dest->name,
-      {"media-default", "media-supported", "media-col-default", "media-col-database", "media-source-supported",
-       "media-source-default", "printer-resolution-supported", "printer-resolution-default", "print-quality-supported",
-       "print-quality-default", "sides-supported", "sides-default", "print-color-mode-supported",
-       "print-color-mode-default", "orientation-requested-default", "copies-default"});
-  if (!attrs || ippGetStatusCode(attrs.get()) > IPP_STATUS_OK_CONFLICTING)
-    throw Failure{withReason("The printer's settings could not be read")};
+  auto settings = [&](const char* queue) {
+    IppPtr attrs = printerAttributes(
+        http, queue,
+        {"media-default", "media-supported", "media-col-default", "media-col-database", "media-source-supported",
+         "media-source-default", "printer-resolution-supported", "printer-resolution-default",
+         "print-quality-supported", "print-quality-default", "sides-supported", "sides-default",
+         "print-color-mode-supported", "print-color-mode-default", "orientation-requested-default", "copies-default",
+         "member-names"});
+    if (!attrs || ippGetStatusCode(attrs.get()) > IPP_STATUS_OK_CONFLICTING)
+      throw Failure{withReason("The settings of the printer '" + std::string(queue) + "' could not be read")};
+    return attrs;
+  };
+  IppPtr attrs = settings(dest->name);
+  // A class has no paper or device of its own: its jobs go to its members,
+  // the first one first, whose paper, printable area and settings it takes.
+  if (ipp_attribute_t* members = ippFindAttribute(attrs.get(), "member-names", IPP_TAG_ZERO)) {
+    const char* first = ippGetString(members, 0, nullptr);
+    if (!first) throw Failure{"The printer class '" + destination + "' has no printers"};
+    attrs = settings(first);
+  }
   ipp_t* a = attrs.get();
   out.add("status", "done");
 

@@ -81,7 +81,7 @@ class CupsPrinting : public testing::DialogFormTest {
   }
 
   // A private scheduler in the test's folder whose default is the raw queue
-  // kQueue on the test's backend; the client and the printers use it.
+  // kQueue (A4) on the test's backend; the client and the printers use it.
   void startScheduler() {
     const fs::path& dir = folder.path();
     ASSERT_FALSE(dir.empty());
@@ -91,7 +91,10 @@ class CupsPrinting : public testing::DialogFormTest {
     cupsSetServer(scheduler->socket().c_str());
     const std::string server = scheduler->socket().string();
     const fs::path adminLog = dir / "log/lpadmin.out";
-    ASSERT_EQ(run({"/usr/sbin/lpadmin", "-h", server, "-p", kQueue, "-E", "-v", "svxfile:/"}, adminLog), 0)
+    ASSERT_EQ(run({"/usr/sbin/lpadmin", "-h", server, "-p", kQueue, "-E", "-v", "svxfile:/", "-o",
+                   "media-default=iso_a4_210x297mm"},
+                  adminLog),
+              0)
         << readFile(adminLog);
     ASSERT_EQ(run({"/usr/sbin/lpadmin", "-h", server, "-d", kQueue}, adminLog), 0) << readFile(adminLog);
     setPrintDestinations(makeCupsDestinations());
@@ -329,7 +332,13 @@ TEST(CupsDestinations, ASchedulerThatIsNotThereMeansNoPrinters) {
   const auto started = std::chrono::steady_clock::now();
   auto cups = makeCupsDestinations(2000);
   EXPECT_TRUE(cups->list().empty());
-  EXPECT_EQ(cups->paper(u"any"), a4Paper());
+  // No paper is guessed for a printer that cannot be asked.
+  try {
+    cups->paper(u"any");
+    ADD_FAILURE() << "a paper was guessed";
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), err::PrinterError);
+  }
   PrintJob job;
   job.destination = u"any";
   job.pdf = "%PDF-1.4";

@@ -120,6 +120,7 @@ struct Output {
   double width = 0, height = 0;  // points, as the page shows (rotation applied)
   std::string text, options, info;
   int ink = 0;  // pixels darker than light grey at 72 dpi
+  double left = -1, top = -1;  // the first word's top-left corner, points
 };
 
 class RealDrivers : public testing::DialogFormTest {
@@ -191,7 +192,9 @@ class RealDrivers : public testing::DialogFormTest {
     }
     o.options = readFile(dir / "page.options");
     const fs::path pdf = dir / "page.converted.pdf";
-    EXPECT_EQ(run({"/usr/bin/ps2pdf", out.string(), pdf.string()}, dir / "log/ps2pdf.out"), 0)
+    // At a fixed resolution: the drivers' HWResolution would shrink the
+    // page's marks in the conversion (by resolution / 720).
+    EXPECT_EQ(run({"/usr/bin/ps2pdf", "-dFIXEDRESOLUTION", out.string(), pdf.string()}, dir / "log/ps2pdf.out"), 0)
         << readFile(dir / "log/ps2pdf.out");
     EXPECT_EQ(run({"/usr/bin/pdfinfo", pdf.string()}, dir / "log/pdfinfo.out"), 0);
     o.info = readFile(dir / "log/pdfinfo.out");
@@ -207,6 +210,12 @@ class RealDrivers : public testing::DialogFormTest {
     o.text = readFile(dir / "page.txt");
     EXPECT_NE(o.text.find(words), std::string::npos) << o.text;
     EXPECT_NE(o.text.find("second line"), std::string::npos) << o.text;
+    run({"/usr/bin/pdftotext", "-bbox", pdf.string(), (dir / "page.html").string()}, dir / "log/pdftotext.out");
+    const std::string boxes = readFile(dir / "page.html");
+    if (std::regex_search(boxes, m, std::regex(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)")re"))) {
+      o.left = std::stod(m[1]);
+      o.top = std::stod(m[2]);
+    }
     // The page as a grey image: the dark pixels are the ink.
     run({"/usr/bin/pdftoppm", "-gray", "-r", "72", "-singlefile", pdf.string(), (dir / "page").string()},
         dir / "log/pdftoppm.out");
@@ -351,6 +360,49 @@ TEST_F(RealDrivers, DeviceSettingsChangeTheLayoutAndReachTheJob) {
   EXPECT_EQ(let(u"Duplex", Variant::i2(2)), err::InvalidPropertyValue);
   EXPECT_EQ(let(u"PaperSize", Variant::i2(5)), 0);  // Legal
   EXPECT_NEAR(toR8(get(u"Height")), 1008 * 20, 30);
+}
+
+// A class prints on its members: the printer object takes the first
+// member's paper, printable area and settings, and the job reaches the
+// member's driver with them.
+TEST_F(RealDrivers, AClassOfLettersLasersPrintsOnLetterInsideTheirMargins) {
+  for (const char* member : {"svx-letter-1", "svx-letter-2"})
+    admin({"-p", member, "-E", "-v", "svxfile:/", "-P", (folder.path() / "laser.ppd").string()});
+  for (const char* member : {"svx-letter-1", "svx-letter-2"}) admin({"-p", member, "-c", "LaserClass"});
+  const fs::path log = folder.path() / "log/cupsaccept.out";
+  for (const char* program : {"/usr/sbin/cupsenable", "/usr/sbin/cupsaccept"})
+    ASSERT_EQ(run({program, "-h", server, "LaserClass"}, log), 0) << readFile(log);
+
+  choose(u"LaserClass");
+  EXPECT_EQ(get(u"PaperSize"), Variant::i2(1));
+  EXPECT_EQ(get(u"Width"), Variant(12240));
+  EXPECT_EQ(get(u"Height"), Variant(15840));
+  EXPECT_NEAR(toR8(get(u"ScaleWidth")), (594 - 18) * 20, 40);
+  EXPECT_NEAR(toR8(get(u"ScaleHeight")), (756 - 36) * 20, 40);
+  EXPECT_EQ(let(u"Duplex", Variant::i2(2)), 0);
+  EXPECT_EQ(let(u"PaperBin", Variant::i2(4)), 0);
+  const Output o = printAndRead("class on Letter");
+  EXPECT_NEAR(o.width, 612, 2) << o.info;
+  EXPECT_NEAR(o.height, 792, 2) << o.info;
+  // Drawn from the printable area's corner, not the sheet's.
+  EXPECT_GE(o.left, 17) << o.text;
+  EXPECT_GE(o.top, 35) << o.text;
+  for (const char* option : {"PageSize=Letter", "Duplex=DuplexNoTumble", "InputSlot=Manual"})
+    EXPECT_NE(o.options.find(option), std::string::npos) << option << " in " << o.options;
+
+  // A printer whose paper cannot be told (unknown, or a queue without a
+  // driver that was given no paper) is not given a guessed one.
+  admin({"-p", "svx-bare", "-E", "-v", "svxfile:/"});
+  for (const char16_t* name : {u"svx-no-such-queue", u"svx-bare"}) {
+    SCOPED_TRACE(utf8(name));
+    try {
+      printDestinations().capabilities(name);
+      ADD_FAILURE() << "a paper was guessed";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), err::PrinterError);
+      EXPECT_NE(e.description().find(name), BStr::npos) << utf8(e.description());
+    }
+  }
 }
 
 TEST_F(RealDrivers, CopiesGoWithTheQueuesCollationAndAnInstancesOptionsApply) {
