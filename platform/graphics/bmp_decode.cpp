@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/little_endian.h"
@@ -122,8 +123,36 @@ inline uint32_t indexAt(const uint8_t* row, int64_t x, int bitCount) {
   return (row[bit / 8] >> (8 - bitCount - bit % 8)) & ((1u << bitCount) - 1);
 }
 
-// Run-length coded pixels (bottom-up, 8 or 4 bits an index). Pixels that
-// the runs skip stay transparent; a stream that ends early leaves the rest so.
+// The bytes of a run-length stream up to and with its end-of-bitmap code;
+// none when the stream ends before that code (a file cut short).
+std::optional<size_t> runLengthEnd(std::span<const uint8_t> data, bool fourBits) {
+  size_t i = 0;
+  while (i + 2 <= data.size()) {
+    const uint32_t count = data[i], value = data[i + 1];
+    i += 2;
+    if (count > 0 || value == 0) continue;  // a run, the end of a row
+    if (value == 1) return i;
+    if (value == 2) {  // a move: two bytes more
+      if (data.size() - i < 2) break;
+      i += 2;
+      continue;
+    }
+    const size_t bytes = fourBits ? (value + 1) / 2 : value;
+    if (bytes + (bytes & 1) > data.size() - i) break;
+    i += bytes + (bytes & 1);
+  }
+  return std::nullopt;
+}
+
+// A code of two bytes stands for at most 255 pixels: a stream that codes
+// every pixel has at most this many pixels a byte. More are refused (as a
+// file too short for what it claims) unless the image is small anyway: runs
+// that skip pixels (moves, rows or the image ended early) may make more.
+constexpr int64_t kMostRunLengthPixelsPerByte = 128;
+constexpr int64_t kRunLengthPixelsAlwaysTaken = int64_t{1024} * 1024;
+
+// Run-length coded pixels (bottom-up, 8 or 4 bits an index), of a stream
+// that runLengthEnd found whole. Pixels that the runs skip stay transparent.
 void decodeRunLength(std::span<const uint8_t> data, bool fourBits, const std::array<uint32_t, 256>& palette,
                      RasterImage& image) {
   const int64_t w = image.width, h = image.height;
@@ -172,17 +201,18 @@ std::optional<RasterImage> decodeBmp(std::span<const uint8_t> b, bool* tooLarge)
   const bool runLength = h.compression == Rle8 || h.compression == Rle4;
   if (runLength && h.topDown) return std::nullopt;
 
-  // The palette: its declared entries, as many as fit before the pixels.
+  // The palette: its declared entries (those a pixel can index), as many as
+  // the file holds. Pixels whose offset lies inside the palette share its
+  // bytes, as other readers take them.
   const bool indexed = h.bitCount <= 8;
   const uint64_t declared = h.colorsUsed ? h.colorsUsed : indexed ? (1u << h.bitCount) : 0;
-  const uint32_t offBits = readU32(b, 10);
-  uint64_t dataStart = offBits;
-  uint64_t entries = declared;
-  if (dataStart >= h.paletteStart) {
-    entries = std::min(declared, (dataStart - h.paletteStart) / h.paletteEntrySize);
-  } else {  // no offset given (or one inside the headers): the pixels follow the palette
-    dataStart = h.paletteStart + declared * h.paletteEntrySize;
-  }
+  const uint64_t entries =
+      indexed ? std::min({declared, uint64_t{1} << h.bitCount, (b.size() - h.paletteStart) / h.paletteEntrySize})
+              : 0;
+  if (indexed && entries == 0) return std::nullopt;
+  uint64_t dataStart = readU32(b, 10);
+  // No offset given (or one inside the headers): the pixels follow the palette.
+  if (dataStart < h.paletteStart) dataStart = h.paletteStart + declared * h.paletteEntrySize;
   if (dataStart > b.size()) return std::nullopt;
   const std::span<const uint8_t> data = b.subspan(static_cast<size_t>(dataStart));
 
@@ -226,11 +256,21 @@ std::optional<RasterImage> decodeBmp(std::span<const uint8_t> b, bool* tooLarge)
     if (tooLarge) *tooLarge = true;
     return std::nullopt;
   }
+  // A run-length stream must reach its end code.
+  size_t streamBytes = 0;
+  if (runLength) {
+    const std::optional<size_t> end = runLengthEnd(data, h.compression == Rle4);
+    if (!end) return std::nullopt;
+    streamBytes = *end;
+  }
+  if (runLength && h.width * h.height > kRunLengthPixelsAlwaysTaken &&
+      h.width * h.height / kMostRunLengthPixelsPerByte > static_cast<int64_t>(streamBytes))
+    return std::nullopt;
 
   std::array<uint32_t, 256> palette;
   palette.fill(kOpaqueBlack);  // indexes beyond a short palette
   if (indexed) {
-    for (size_t i = 0; i < std::min<uint64_t>(entries, 256); ++i) {
+    for (size_t i = 0; i < entries; ++i) {
       const uint8_t* p = b.data() + h.paletteStart + i * h.paletteEntrySize;
       palette[i] = kOpaqueBlack | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
     }
@@ -239,7 +279,7 @@ std::optional<RasterImage> decodeBmp(std::span<const uint8_t> b, bool* tooLarge)
   const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
   if (runLength) {
     RasterImage image(w, ht, 0);
-    decodeRunLength(data, h.compression == Rle4, palette, image);
+    decodeRunLength(data.first(streamBytes), h.compression == Rle4, palette, image);
     return image;
   }
 

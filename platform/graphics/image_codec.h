@@ -26,8 +26,9 @@ inline constexpr int64_t kMaxDecodedPixels = int64_t{8192} * 8192;
 std::optional<RasterImage> decodeImage(std::span<const uint8_t> bytes, bool* tooLarge = nullptr);
 // The same for a BMP file, read by its own headers: nothing also when the
 // file is too short for the pixels its header claims (checked before any
-// pixel is allocated). Run-length coded images can hold many pixels in few
-// bytes: those are bounded by kMaxDecodedPixels alone.
+// pixel is allocated): a run-length stream that ends before its end code, or
+// one of more than 1M pixels that has fewer bytes than a 128th of them (a
+// code of two bytes stands for 255 pixels at most).
 std::optional<RasterImage> decodeBmp(std::span<const uint8_t> bytes, bool* tooLarge = nullptr);
 
 // A BMP file: 24 bits per pixel when every pixel is opaque, else 32 bits with

@@ -413,6 +413,56 @@ TEST(BmpDecode, AFileThatCannotHoldItsPixelsIsNoPicture) {
   EXPECT_TRUE(decodeImage(std::vector<uint8_t>(full.begin(), full.end() - 1)));
 }
 
+// A run-length stream cut short before its end code is no picture, as an
+// uncompressed file cut short is not, and neither is a stream far too short
+// for the size it claims; both are found before the pixels are allocated.
+TEST(BmpDecode, RunLengthStreamsThatCannotDescribeTheirImageAreNoPicture) {
+  for (const char* name : {"rle8", "rle4", "rle8-skips"}) {
+    const std::vector<uint8_t> file = writeBmp(layoutNamed(name)).file;
+    ASSERT_TRUE(decodeImage(file)) << name;
+    const size_t start = pixelOffset(file);
+    for (size_t n = start; n < file.size(); n += 3) {
+      const std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
+      EXPECT_FALSE(decodeImage(cut)) << name << " cut to " << n;
+      EXPECT_EQ(errorOf([&] { Picture::fromFileBytes(cut); }), err::InvalidPicture) << name << " cut to " << n;
+    }
+  }
+  // 1,080 bytes claiming 8192 x 8192: a palette and one run, with and
+  // without its end code.
+  for (const std::vector<uint8_t>& codes : {std::vector<uint8_t>{255, 3}, std::vector<uint8_t>{0, 1}}) {
+    std::vector<uint8_t> file = writeBmp(layoutNamed("rle8")).file;
+    file.resize(pixelOffset(file));
+    setSize(file, 8192, 8192);
+    file.insert(file.end(), codes.begin(), codes.end());
+    ASSERT_EQ(file.size(), 1080u);
+    bool tooLarge = true;
+    EXPECT_FALSE(decodeImage(file, &tooLarge));
+    EXPECT_FALSE(tooLarge);
+    EXPECT_EQ(errorOf([&] { Picture::fromFileBytes(file); }), err::InvalidPicture);
+  }
+}
+
+// An 8-bit file whose pixels begin inside its palette (252 colours
+// declared, no room left before the pixel offset): the declared palette is
+// read, and the pixels index it.
+TEST(BmpDecode, PixelsThatBeginInsideThePaletteIndexTheDeclaredPalette) {
+  std::vector<uint8_t> file = writeBmp({"8bit-252", 40, 8, Rgb, 252, 252}).file;
+  const size_t paletteStart = 14 + 40;
+  set32(file, 10, static_cast<uint32_t>(paletteStart));
+  const auto image = decodeImage(file);
+  ASSERT_TRUE(image);
+  const size_t rowBytes = (kWidth + 3) / 4 * 4;
+  int coloured = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint8_t index = file[paletteStart + static_cast<size_t>(kHeight - 1 - y) * rowBytes + x];
+      const uint32_t want = 0xFF000000u | (index < 252 ? paletteColour(index) : 0);
+      EXPECT_EQ(image->at(x, y), want) << x << ", " << y;
+      coloured += (want & 0xFFFFFF) != 0;
+    }
+  EXPECT_GT(coloured, kWidth * kHeight / 2);
+}
+
 // A file that does hold more pixels than a picture may have is too large
 // for memory (7): run-length coding holds many in a few bytes.
 TEST(BmpDecode, ImagesOfTooManyPixelsAreOutOfMemory) {
