@@ -322,10 +322,13 @@ struct X11Display::Impl {
   std::optional<std::chrono::steady_clock::time_point> nextExpiry() const;
 
   // The window manager (or, without one, the server) reports the window's
-  // size and, in a synthetic event once it manages the window, where its
-  // client area stands on the screen. What the program asked for is no
-  // news, even when it comes late; anything else the form follows.
+  // size and, once it manages the window, where its client area stands on
+  // the screen. What the program asked for is no news, even when it comes
+  // late; anything else the form follows.
   void followConfigure(Shown& s, const xcb_configure_notify_event_t& e, bool synthetic);
+
+  // Where the window's client area stands on the screen now, 96 dpi.
+  std::optional<std::pair<int, int>> screenOrigin(xcb_window_t id);
 
   // What a configure request asks: the client area's place and size.
   static WindowRect asked(const Shown& s) {

@@ -167,8 +167,17 @@ void X11Display::Impl::followConfigure(Shown& s, const xcb_configure_notify_even
     if (s.surface) cairo_xcb_surface_set_size(s.surface, s.deviceW, s.deviceH);
     dirty = true;
   }
-  const bool placed = synthetic && windowManager && s.managed;
-  if (placed) s.clientOrigin = std::pair<int, int>{logicalGeometry(e.x), logicalGeometry(e.y)};
+  // A synthetic report says where the window stands on the screen (the
+  // corner of its border); a real one where it stands in its parent, which
+  // under a reparenting manager is the frame: that place is asked of the
+  // server. Either may be the manager's own move, a size with it or not.
+  const bool placed = windowManager && s.managed;
+  if (placed) {
+    if (synthetic)
+      s.clientOrigin = std::pair<int, int>{logicalGeometry(e.x + e.border_width), logicalGeometry(e.y + e.border_width)};
+    else if (const auto origin = screenOrigin(s.id))
+      s.clientOrigin = origin;
+  }
   WindowRect r = asked(s);
   r.cx = std::max(1, logicalGeometry(e.width));
   r.cy = std::max(1, logicalGeometry(e.height));
@@ -177,6 +186,13 @@ void X11Display::Impl::followConfigure(Shown& s, const xcb_configure_notify_even
     r.y = s.clientOrigin->second;
   }
   followReport(s, r, placed);
+}
+
+std::optional<std::pair<int, int>> X11Display::Impl::screenOrigin(xcb_window_t id) {
+  XcbReply<xcb_translate_coordinates_reply_t> r(
+      xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, id, screen->root, 0, 0), nullptr));
+  if (!r) return std::nullopt;
+  return std::pair<int, int>{logicalGeometry(r->dst_x), logicalGeometry(r->dst_y)};
 }
 
 void X11Display::Impl::followReport(Shown& s, const WindowRect& r, bool placed) {
@@ -216,10 +232,9 @@ void X11Display::Impl::followManaged(HWND hwnd, Shown& s) {
   if (!windowManager) return;
   followExtents(hwnd, s);
   followState(s);
-  XcbReply<xcb_translate_coordinates_reply_t> r(
-      xcb_translate_coordinates_reply(conn, xcb_translate_coordinates(conn, s.id, screen->root, 0, 0), nullptr));
-  if (!r) return;
-  s.clientOrigin = std::pair<int, int>{logicalGeometry(r->dst_x), logicalGeometry(r->dst_y)};
+  const auto origin = screenOrigin(s.id);
+  if (!origin) return;
+  s.clientOrigin = origin;
   // A window in its normal state goes where the form says; a maximised one
   // stays where the manager put it, and the form follows.
   WindowRect here = asked(s);

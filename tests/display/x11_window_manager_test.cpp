@@ -58,16 +58,28 @@ class X11WindowManagerTest : public X11DisplayTest, public ::testing::WithParamI
     return static_cast<int>(std::count(all.begin(), all.end(), BStr(u"FormResize")));
   }
 
+  // The frame a person sees: the client area where the server has it, with
+  // the borders the manager says it draws around it (some draw a wider
+  // frame window, with invisible borders to grab); without that, the
+  // outermost window.
+  Person::Geometry seen(uint32_t w) {
+    const auto e = person->values(w, "_NET_FRAME_EXTENTS");
+    if (e.size() != 4) return person->frame(w);
+    const Person::Geometry c = person->client(w);
+    return {c.x - static_cast<int>(e[0]), c.y - static_cast<int>(e[2]), c.width + static_cast<int>(e[0] + e[1]),
+            c.height + static_cast<int>(e[2] + e[3])};
+  }
+
   // The frame on the screen stands at the form's Left and Top and has its
   // Width and Height.
   bool frameIsForm(uint32_t w) {
-    const Person::Geometry f = person->frame(w);
+    const Person::Geometry f = seen(w);
     return f.x * 15 == form->left() && f.y * 15 == form->top() && f.width * 15 == form->width() &&
            f.height * 15 == form->height();
   }
 
   std::string describe(uint32_t w) {
-    const Person::Geometry f = person->frame(w);
+    const Person::Geometry f = seen(w);
     return "frame " + std::to_string(f.x) + "," + std::to_string(f.y) + " " + std::to_string(f.width) + "x" +
            std::to_string(f.height) + "; form " + std::to_string(form->left() / 15) + "," +
            std::to_string(form->top() / 15) + " " + std::to_string(form->width() / 15) + "x" +
@@ -82,8 +94,8 @@ TEST_P(X11WindowManagerTest, TheFrameStandsWhereTheScriptPutsItAndStaysWhileTheS
   const uint32_t w = showAt(1500, 1500);
   ASSERT_NE(w, 0u);
   serveUntil([&] { return frameIsForm(w); });
-  EXPECT_EQ(person->frame(w).x, 100) << describe(w);
-  EXPECT_EQ(person->frame(w).y, 100) << describe(w);
+  EXPECT_EQ(seen(w).x, 100) << describe(w);
+  EXPECT_EQ(seen(w).y, 100) << describe(w);
   EXPECT_EQ(form->left(), 1500);
   EXPECT_EQ(form->top(), 1500);
   EXPECT_TRUE(frameIsForm(w)) << describe(w);
@@ -96,7 +108,7 @@ TEST_P(X11WindowManagerTest, TheFrameStandsWhereTheScriptPutsItAndStaysWhileTheS
   const double width = form->width();
   for (int step = 1; step <= 8; ++step) {
     form->setWidth(width + 150 * step);
-    serveUntil([&] { return person->frame(w).width * 15 == form->width(); });
+    serveUntil([&] { return seen(w).width * 15 == form->width(); });
     EXPECT_TRUE(frameIsForm(w)) << "step " << step << ": " << describe(w);
   }
   settle(200);
@@ -120,11 +132,30 @@ TEST_P(X11WindowManagerTest, MovesBothWaysAreInTheFramesTerms) {
   EXPECT_TRUE(frameIsForm(w)) << describe(w);
   // The script moves it: the frame goes there.
   form->setLeft(6000);
-  serveUntil([&] { return person->frame(w).x == 400; });
+  serveUntil([&] { return seen(w).x == 400; });
   settle(100);
   EXPECT_TRUE(frameIsForm(w)) << describe(w);
   EXPECT_EQ(form->left(), 6000);
   EXPECT_EQ(form->top(), 3000);
+}
+
+TEST_P(X11WindowManagerTest, AMoveAndResizeInOneStepByTheManagerIsFollowed) {
+  const uint32_t w = showAt(1500, 1500);
+  ASSERT_NE(w, 0u);
+  // What keyboard moves, tiling keys and pagers ask: place and size at once.
+  person->moveResize(w, 200, 150, 520, 360);
+  ASSERT_TRUE(eventually([&] { return person->client(w).width == 520 && person->client(w).x != 100; }));
+  serveUntil([&] { return frameIsForm(w); });
+  EXPECT_TRUE(frameIsForm(w)) << describe(w);
+  const Person::Geometry there = seen(w);
+  // The script's next size keeps the frame where the manager put it.
+  form->setWidth(form->width() + 150);
+  serveUntil([&] { return seen(w).width * 15 == form->width(); });
+  settle(200);
+  EXPECT_EQ(seen(w).x, there.x) << describe(w);
+  EXPECT_EQ(seen(w).y, there.y) << describe(w);
+  EXPECT_EQ(seen(w).width, there.width + 10) << describe(w);
+  EXPECT_TRUE(frameIsForm(w)) << describe(w);
 }
 
 TEST_P(X11WindowManagerTest, TheManagersStatesReachTheFormWithoutTradingSizes) {
@@ -188,6 +219,8 @@ TEST_P(X11WindowManagerTest, TheScriptsStatesReachTheManager) {
   EXPECT_TRUE(person->hasValue(w, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_HORZ"));
   EXPECT_GT(form->width(), 900 * 15) << describe(w);
   EXPECT_EQ(form->windowState(), 2);
+  serveUntil([&] { return frameIsForm(w); });
+  EXPECT_TRUE(frameIsForm(w)) << describe(w);  // the place the manager gave it too
 
   form->setWindowState(0);
   serveUntil([&] {
@@ -261,7 +294,7 @@ TEST_P(X11WindowManagerTest, AStateTheScriptSetsWinsOverTheManagersReportsNotYet
   const uint32_t vert = person->atom("_NET_WM_STATE_MAXIMIZED_VERT"), horz = person->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
   person->tellManager(w, "_NET_WM_STATE", {1, vert, horz});
   ASSERT_TRUE(eventually([&] {
-    return person->hasValue(w, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") && person->frame(w).width == 1024;
+    return person->hasValue(w, "_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT") && seen(w).width >= 1024;
   }));
   ASSERT_TRUE(eventually([&] {
     x11->pump();
@@ -282,13 +315,13 @@ TEST_P(X11WindowManagerTest, AStateTheScriptSetsWinsOverTheManagersReportsNotYet
   const auto extents = person->values(w, "_NET_FRAME_EXTENTS");
   ASSERT_EQ(extents.size(), 4u);
   person->place(w, 300 + static_cast<int>(extents[0]), 200 + static_cast<int>(extents[2]));
-  ASSERT_TRUE(eventually([&] { return person->frame(w).x == 300; }));
+  ASSERT_TRUE(eventually([&] { return seen(w).x == 300; }));
   ASSERT_TRUE(eventually([&] {
     x11->pump();
     return messageLoop().pendingCount() > 0;
   }));
   form->move(6000, 4500);
-  serveUntil([&] { return person->frame(w).x == 400 || Clock::nowMs() >= until; });
+  serveUntil([&] { return seen(w).x == 400 || Clock::nowMs() >= until; });
   settle(200);
   EXPECT_EQ(form->left(), 6000);
   EXPECT_EQ(form->top(), 4500);
@@ -326,12 +359,12 @@ TEST_P(X11WindowManagerTest, OnAScaledScreenTheFormKeepsThePlaceAndSizeItWasGive
     EXPECT_EQ(form->left(), 1500) << "step " << step;
     EXPECT_EQ(form->top(), 1500) << "step " << step;
   }
-  const Person::Geometry f = person->frame(w);
+  const Person::Geometry f = seen(w);
   EXPECT_NEAR(f.x, 125, 1);
   EXPECT_NEAR(f.y, 125, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, X11WindowManagerTest, ::testing::Values("openbox", "fluxbox"),
+INSTANTIATE_TEST_SUITE_P(Managers, X11WindowManagerTest, ::testing::Values("openbox", "fluxbox", "metacity", "icewm"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

@@ -355,6 +355,22 @@ void Person::place(uint32_t window, int x, int y) {
   sync();
 }
 
+void Person::moveResize(uint32_t window, int x, int y, int width, int height) {
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = window;
+  ev.type = internAtom(conn_, "_NET_MOVERESIZE_WINDOW");
+  ev.data.data32[0] = 0xF00 | (2 << 12);  // x, y, width and height given, from a pager
+  ev.data.data32[1] = static_cast<uint32_t>(x);
+  ev.data.data32[2] = static_cast<uint32_t>(y);
+  ev.data.data32[3] = static_cast<uint32_t>(width);
+  ev.data.data32[4] = static_cast<uint32_t>(height);
+  xcb_send_event(conn_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
+  sync();
+}
+
 void Person::tellManager(uint32_t window, const char* type, std::array<uint32_t, 3> data) {
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
@@ -379,6 +395,13 @@ Person::Geometry Person::frame(uint32_t window) {
   if (!g) return {};
   const int border = g->border_width;
   return {g->x, g->y, g->width + 2 * border, g->height + 2 * border};
+}
+
+Person::Geometry Person::client(uint32_t window) {
+  Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr)};
+  if (!g) return {};
+  const auto [x, y] = origin(window);
+  return {x, y, g->width, g->height};
 }
 
 std::vector<uint32_t> Person::values(uint32_t window, const char* name) {

@@ -85,6 +85,10 @@ class Person {
   // Asks for the window at (x, y), as a pager does (the window manager
   // moves it, or its frame, there).
   void place(uint32_t window, int x, int y);
+  // Asks the window manager to move and size the window in one step
+  // (_NET_MOVERESIZE_WINDOW, the window's own gravity), as a pager or a
+  // tiling key does.
+  void moveResize(uint32_t window, int x, int y, int width, int height);
   // A message to the window manager about `window` (_NET_WM_STATE,
   // WM_CHANGE_STATE, _NET_ACTIVE_WINDOW), as a pager or a taskbar sends it.
   void tellManager(uint32_t window, const char* type, std::array<uint32_t, 3> data);
@@ -94,6 +98,8 @@ class Person {
     int x = 0, y = 0, width = 0, height = 0;
   };
   Geometry frame(uint32_t window);
+  // The window's own place (its client origin) and size on the screen.
+  Geometry client(uint32_t window);
   // Every 32-bit value of a window's property (empty: none).
   std::vector<uint32_t> values(uint32_t window, const char* name);
   bool hasValue(uint32_t window, const char* property, const char* atom);
