@@ -147,6 +147,8 @@ class Helper {
   Helper& operator=(const Helper&) = delete;
   ~Helper() { stop(); }
 
+  // The helper's answer. One lost with the helper (it ended) is a record
+  // of the status "lost" with the fields of the records that came ahead.
   Record converse(const Record& request, SchedulerBudget::TimePoint deadline) {
     if (SchedulerBudget::Clock::now() >= deadline) raiseNoAnswer();
     const std::string bytes = print_wire::encode(request);
@@ -160,28 +162,36 @@ class Helper {
       if (sent == Outcome::Late) raiseNoAnswer();
       if (attempt > 0) raise(err::PrinterError, u"The print helper program ended unexpectedly.");
     }
-    std::string head(4, '\0');
-    Outcome got = receive(head.data(), head.size(), deadline);
-    std::string body;
-    if (got == Outcome::Done) {
-      const uint32_t length = print_wire::getLength(head);
-      if (length > print_wire::kMaxRecord) got = Outcome::Broken;
-      else {
-        body.resize(length);
-        got = receive(body.data(), body.size(), deadline);
+    Record ahead;
+    for (;;) {
+      std::string head(4, '\0');
+      Outcome got = receive(head.data(), head.size(), deadline);
+      std::string body;
+      if (got == Outcome::Done) {
+        const uint32_t length = print_wire::getLength(head);
+        if (length > print_wire::kMaxRecord) got = Outcome::Broken;
+        else {
+          body.resize(length);
+          got = receive(body.data(), body.size(), deadline);
+        }
       }
+      if (got != Outcome::Done) {
+        stop();
+        if (got == Outcome::Late) raiseNoAnswer();
+        Record lost;
+        lost.add("status", "lost");
+        for (auto& f : ahead.fields)
+          if (f.first != "status") lost.fields.push_back(std::move(f));
+        return lost;
+      }
+      std::optional<Record> answer = print_wire::decode(body);
+      if (!answer) {
+        stop();
+        raise(err::PrinterError, u"The print scheduler's answer could not be read.");
+      }
+      if (answer->get("status") != "created") return std::move(*answer);
+      for (auto& f : answer->fields) ahead.fields.push_back(std::move(f));
     }
-    if (got != Outcome::Done) {
-      stop();
-      if (got == Outcome::Late) raiseNoAnswer();
-      raise(err::PrinterError, u"The print scheduler's answer was lost.");
-    }
-    std::optional<Record> answer = print_wire::decode(body);
-    if (!answer) {
-      stop();
-      raise(err::PrinterError, u"The print scheduler's answer could not be read.");
-    }
-    return std::move(*answer);
   }
 
   pid_t pid() const { return pid_; }
@@ -309,6 +319,7 @@ class CupsDestinations : public PrintDestinations {
   std::vector<PrintDestination> list() override {
     std::vector<PrintDestination> out;
     const std::optional<Record> a = ask("list");
+    if (a && a->get("status") == "lost") raiseLost();
     if (!a || a->get("status") != "done") return out;
     for (const auto& [name, value] : a->fields) {
       if (name == "dest") {
@@ -337,6 +348,7 @@ class CupsDestinations : public PrintDestinations {
     if (!a || a->get("status") == "unreachable")
       raise(err::PrinterError, u"The print scheduler cannot be reached: the paper of the printer '" + destination +
                                    u"' is not known.");
+    if (a->get("status") == "lost") raiseLost();
     if (a->get("status") != "done") raise(err::PrinterError, utf16(std::string(a->get("error")) + "."));
     PrinterCapabilities c;
     for (std::string_view p : a->all("paper"))
@@ -381,11 +393,39 @@ class CupsDestinations : public PrintDestinations {
     const std::optional<Record> a = ask("submit", std::move(fields.fields));
     if (!a || a->get("status") == "unreachable")
       raise(err::PrinterError, u"The print job was refused: the print scheduler cannot be reached.");
+    if (a->get("status") == "lost") return confirmed(job.destination, intOf(a->get("job")));
     if (a->get("status") != "done") raise(err::PrinterError, BStr(utf16(a->get("error"))));
     return intOf(a->get("job"));
   }
 
  private:
+  [[noreturn]] static void raiseLost() { raise(err::PrinterError, u"The print scheduler's answer was lost."); }
+
+  // The job `id` (0: none was made) of a submission whose answer was lost
+  // with the helper: the scheduler is asked whether its document arrived,
+  // for a document printed twice is lost paper too.
+  int32_t confirmed(const BStr& destination, int32_t id) {
+    static constexpr char16_t kNotPrinted[] = u" Nothing was printed.";
+    if (id <= 0)
+      raise(err::PrinterError,
+            u"The document did not reach the print scheduler: the print helper program ended before the job was made." +
+                BStr(kNotPrinted));
+    std::optional<Record> a;
+    try {
+      a = ask("confirm", {{"destination", utf8(destination)}, {"job", std::to_string(id)}});
+    } catch (const RuntimeError&) {
+    }
+    if (!a || a->get("status") != "done")
+      raise(err::PrinterError, u"The print scheduler's answer was lost, and whether the document reached it cannot "
+                               u"be told: look at job " +
+                                   utf16(std::to_string(id)) + u" in the printer's queue before printing it again.");
+    if (a->get("arrived") != "1")
+      raise(err::PrinterError,
+            u"The document did not reach the print scheduler: the print helper program ended while sending it." +
+                BStr(kNotPrinted));
+    return id;
+  }
+
   // The end of the budget this request shares, or of its own.
   SchedulerBudget::TimePoint deadline() const {
     if (const auto shared = SchedulerBudget::deadline()) return *shared;

@@ -105,7 +105,10 @@ class PrintDestinations {
   // paper alone. Raises as paper() does.
   virtual PrinterCapabilities capabilities(const BStr& destination) { return capabilitiesOfPaper(paper(destination)); }
   // Submits the job and returns its id. A job that cannot be submitted whole
-  // is cancelled and error 482 raised with the scheduler's reason.
+  // is cancelled and error 482 raised with the scheduler's reason. When the
+  // answer is lost on the way (the print helper ended), the scheduler is
+  // asked whether the document arrived: the job's id if it did, else 482
+  // saying that it did not (its job cancelled), never a second copy.
   virtual int32_t submit(const PrintJob& job) = 0;
 };
 

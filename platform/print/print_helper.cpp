@@ -7,6 +7,13 @@
 // The requests that only read (list, capabilities) share one connection to
 // the scheduler while its address and the caller's settings stay the same.
 //
+// A submission answers twice: "created" with the job's id as soon as the
+// scheduler has made the job, then the outcome. A parent that loses the
+// helper after the first asks ("confirm") whether the document arrived.
+// For tests, SVX_PRINT_HELPER_FAULT ends the helper (SIGKILL, as a kill from
+// outside would) in a submission: "before-document" once the job is made,
+// "after-document" once the scheduler has taken the document.
+//
 // libcups keeps the server and the encryption per thread (set for each
 // request) and reads the home folder (whose saved options apply) once per
 // thread: a request whose home folder differs from the first runs on a
@@ -553,10 +560,30 @@ bool coveredBy(std::string_view saved, int count, cups_option_t* options) {
   return false;
 }
 
+bool writeAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Sends a record to the parent ahead of the answer.
+void tell(const Record& r) { writeAll(1, svx::print_wire::encode(r)); }
+
+// Ends the helper at the point of a submission that SVX_PRINT_HELPER_FAULT
+// names.
+void faultAt(std::string_view point) {
+  if (const char* fault = std::getenv("SVX_PRINT_HELPER_FAULT"); fault && point == fault) ::raise(SIGKILL);
+}
+
 // Submits "document" (PDF) to the destination with the job's options
 // ("option" fields, "name=value"), the saved options of the destination
-// where the job sets none of its own; answers "job" (the id). A job that
-// cannot be submitted whole is cancelled.
+// where the job sets none of its own; tells "created" with "job" (the id)
+// once the job is made, and answers "job". A job that cannot be submitted
+// whole is cancelled.
 Record submit(const Record& rq) {
   Record out;
   HttpPtr http = connect(rq);
@@ -580,6 +607,11 @@ Record submit(const Record& rq) {
   const int id = cupsCreateJob(http.get(), queue.c_str(), title.c_str(), count, options);
   cupsFreeOptions(count, options);
   if (id <= 0) throw Failure{withReason("The print job was refused")};
+  Record created;
+  created.add("status", "created");
+  created.add("job", std::to_string(id));
+  tell(created);
+  faultAt("before-document");
   auto fail = [&](const char* what) {
     Failure f{withReason(what)};
     cupsCancelJob2(http.get(), queue.c_str(), id, 0);
@@ -591,8 +623,39 @@ Record submit(const Record& rq) {
   if (cupsWriteRequestData(http.get(), pdf.data(), pdf.size()) != HTTP_STATUS_CONTINUE)
     fail("The print job could not be sent");
   if (cupsFinishDocument(http.get(), queue.c_str()) > IPP_STATUS_OK_CONFLICTING) fail("The print job was not accepted");
+  faultAt("after-document");
   out.add("status", "done");
   out.add("job", std::to_string(id));
+  return out;
+}
+
+// Whether job "job" of the destination has its document ("arrived" 1 or
+// 0). A job without one is cancelled: it would wait for a document that
+// does not come.
+Record confirm(const Record& rq) {
+  Record out;
+  HttpPtr http = connect(rq);
+  if (!http) throw Failure{withReason("The print scheduler cannot be reached")};
+  const auto [queue, instance] = split(rq.get("destination"));
+  const int id = std::atoi(std::string(rq.get("job")).c_str());
+  ipp_t* ask = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   queue.c_str());
+  ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddInteger(ask, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  static const char* const names[] = {"number-of-documents"};
+  ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, names);
+  const IppPtr job(cupsDoRequest(http.get(), ask, "/"));
+  if (!job) throw Failure{withReason("The print job could not be looked up")};
+  const ipp_status_t status = ippGetStatusCode(job.get());
+  if (status > IPP_STATUS_OK_CONFLICTING && status != IPP_STATUS_ERROR_NOT_FOUND)
+    throw Failure{withReason("The print job could not be looked up")};
+  ipp_attribute_t* documents = ippFindAttribute(job.get(), "number-of-documents", IPP_TAG_INTEGER);
+  const bool arrived = documents && ippGetInteger(documents, 0) > 0;
+  if (!arrived && status != IPP_STATUS_ERROR_NOT_FOUND) cupsCancelJob2(http.get(), queue.c_str(), id, 0);
+  out.add("status", "done");
+  out.add("arrived", arrived ? "1" : "0");
   return out;
 }
 
@@ -605,6 +668,7 @@ Record answer(const Record& rq) {
     if (op == "list") return list(rq);
     if (op == "capabilities") return capabilities(rq);
     if (op == "submit") return submit(rq);
+    if (op == "confirm") return confirm(rq);
     throw Failure{"The print helper does not know the request '" + std::string(op) + "'."};
   } catch (const Failure& f) {
     Record out;
@@ -621,16 +685,6 @@ bool readAll(int fd, char* to, size_t n) {
     if (got <= 0) return false;
     to += got;
     n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
   }
   return true;
 }

@@ -5,10 +5,11 @@
 // (4 bytes, little-endian), then each field as the name's length, the name,
 // the value's length and the value (lengths 4 bytes, little-endian).
 //
-// Requests carry "op" (list, capabilities, submit), the scheduler's address
-// ("server", "port", "encryption") and the home folder whose saved options
-// apply ("home"). Answers carry "status": "done", "failed" (with "error")
-// or "unreachable".
+// Requests carry "op" (list, capabilities, submit, confirm), the
+// scheduler's address ("server", "port", "encryption") and the home folder
+// whose saved options apply ("home"). Answers carry "status": "done",
+// "failed" (with "error") or "unreachable"; a record with the status
+// "created" (a submission's job made, its "job") comes ahead of the answer.
 #pragma once
 
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "platform/automation/safearray.h"
 #include "platform/print/printers.h"
 #include "platform/system/app.h"
+#include "tests/support/error_of.h"
 #include "tests/support/form_fixture.h"
 #include "tests/support/private_scheduler.h"
 #include "tests/support/test_folder.h"
@@ -218,6 +220,72 @@ TEST_F(CupsPrinting, ATabbedPageAndADrawingReachTheQueuesBackend) {
   const std::string options = readFile(dir / "page.options");
   EXPECT_NE(options.find("number-up=2"), std::string::npos) << options;
   EXPECT_EQ(options.find("copies=5"), std::string::npos) << options;
+}
+
+// A helper that ends after the scheduler took the document (killed from
+// outside) loses the answer, not the job: EndDoc asks the scheduler and
+// reports the document printed. One that ends before sending it reports
+// that the document did not arrive, and the job made for it is cancelled.
+TEST_F(CupsPrinting, AHelperThatEndsMidJobReportsWhetherTheDocumentArrived) {
+  ASSERT_NO_FATAL_FAILURE(startScheduler());
+  // A helper started while one lives ends at `point`.
+  struct Fault {
+    explicit Fault(const char* point) {
+      setenv("SVX_PRINT_HELPER_FAULT", point, 1);
+      setPrintDestinations(makeCupsDestinations());
+    }
+    ~Fault() {
+      unsetenv("SVX_PRINT_HELPER_FAULT");
+      setPrintDestinations(makeCupsDestinations());
+    }
+  };
+  auto endDoc = [&](const char16_t* words) {
+    Variant text{BStr(words)};
+    member(u"PrinterPrintText", {&text});
+    const Variant printer = member(u"PrinterObject", {});
+    return testing::errorOf([&] { printer.asObject()->invoke(u"EndDoc", InvokeKind::Method, {}); });
+  };
+  auto jobs = [&](int which) {
+    cups_job_t* list = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &list, kQueue, 0, which);
+    std::vector<ipp_jstate_t> states;
+    for (int i = 0; i < n; ++i) states.push_back(list[i].state);
+    cupsFreeJobs(n, list);
+    return states;
+  };
+  const fs::path pdf = folder.path() / "page.pdf";
+  {
+    const Fault fault("after-document");
+    EXPECT_EQ(endDoc(u"printed once"), 0);
+  }
+  for (int i = 0; i < 600 && !fs::exists(pdf); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(fs::exists(pdf)) << scheduler->logs();
+  EXPECT_EQ(jobs(CUPS_WHICHJOBS_ALL).size(), 1u);
+
+  {
+    const Fault fault("before-document");
+    std::u16string description;
+    try {
+      Variant text(u"never sent");
+      member(u"PrinterPrintText", {&text});
+      member(u"PrinterObject", {}).asObject()->invoke(u"EndDoc", InvokeKind::Method, {});
+      ADD_FAILURE() << "a document that did not arrive was reported printed";
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), err::PrinterError);
+      description = e.description();
+    }
+    EXPECT_NE(description.find(u"did not reach the print scheduler"), std::u16string::npos) << utf8(description);
+  }
+  EXPECT_EQ(jobs(CUPS_WHICHJOBS_ACTIVE).size(), 0u);
+  const std::vector<ipp_jstate_t> all = jobs(CUPS_WHICHJOBS_ALL);
+  EXPECT_EQ(all.size(), 2u);
+  EXPECT_EQ(std::ranges::count(all, IPP_JSTATE_CANCELED), 1);
+
+  // Without a fault the next document goes as before.
+  fs::remove(pdf);
+  EXPECT_EQ(endDoc(u"after the faults"), 0);
+  for (int i = 0; i < 600 && !fs::exists(pdf); ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(fs::exists(pdf)) << scheduler->logs();
 }
 
 // The print helper, which lives on, keeps none of the program's files open:
