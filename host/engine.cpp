@@ -229,6 +229,7 @@ duk_ret_t installGlobals(duk_context* ctx, void* udata) {
   duk_eval_string(ctx, kFormatError);
   duk_put_prop_string(ctx, stash, "formatError");
   installValues(ctx, stash);
+  installEnumerator(ctx);
   installObjects(ctx, stash);
   installWScript(ctx, e);
   installGlobalObjects(ctx);
@@ -482,6 +483,7 @@ void Engine::shutdown() {
   auto leftRefs = std::move(refs);
   auto leftFrames = std::move(eventFrames);
   auto leftArrays = std::move(arrays);
+  auto leftEnumerations = std::move(enumerations);
   bound.clear();
   boundFunctions.clear();
   targets.clear();
@@ -494,6 +496,7 @@ void Engine::shutdown() {
   anchorFrames.clear();
   openAnchor = nullptr;
   arrays.clear();
+  enumerations.clear();
 }
 
 void reportUnseenErrorBox(const BStr& text) {

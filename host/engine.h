@@ -218,6 +218,13 @@ class Engine : public std::enable_shared_from_this<Engine> {
   bool anchorFrameAlone(int64_t frame);
   void freeEventFrame(int64_t frame);
   std::unordered_map<int64_t, Variant> arrays;
+  // Enumerators: what each walks, its items and the current one.
+  struct Enumeration {
+    Variant source;
+    std::vector<Variant> items;
+    size_t at = 0;
+  };
+  std::unordered_map<int64_t, Enumeration> enumerations;
   // Bound member functions: the object and what the member's name means.
   struct BoundMember {
     ObjectRef object;

@@ -122,6 +122,94 @@ Variant numberVariant(double d) {
   return Variant(d);
 }
 
+constexpr duk_size_t kMaxArrayFromScript = 1u << 24;
+// Arrays within arrays, as far as the host follows them (a deeper one, or an
+// array that holds itself, is an error).
+constexpr int kMaxArrayDepth = 32;
+
+[[noreturn]] void raiseArrayError(int32_t number, BStr detail) {
+  RuntimeError error(number);
+  error.setDetail(std::move(detail));
+  throw error;
+}
+
+// Protected: [array] -> [a plain array of its elements, the index of its
+// first hole or -1]; the elements may be accessors that run script code.
+duk_ret_t copyDenseElements(duk_context* ctx, void*) {
+  const duk_idx_t src = duk_get_top_index(ctx);
+  const duk_size_t n = duk_get_length(ctx, src);
+  if (n > kMaxArrayFromScript) return DUK_RET_RANGE_ERROR;
+  const duk_idx_t out = duk_push_array(ctx);
+  for (duk_size_t i = 0; i < n; ++i) {
+    if (!duk_has_prop_index(ctx, src, static_cast<duk_uarridx_t>(i))) {
+      duk_push_number(ctx, static_cast<double>(i));
+      return 2;
+    }
+    duk_get_prop_index(ctx, src, static_cast<duk_uarridx_t>(i));
+    duk_put_prop_index(ctx, out, static_cast<duk_uarridx_t>(i));
+  }
+  duk_push_int(ctx, -1);
+  return 2;
+}
+
+thread_local int arrayDepth = 0;
+// The element whose conversion failed, while the error leaves the arrays.
+struct FailedElement {
+  bool active = false;
+  BStr path;
+  BStr reason;
+};
+thread_local FailedElement failedElement;
+
+// A script array as an array of Variants, one dimension from 0: each
+// element converted as a value (a Ref gives its value).
+Variant denseArrayVariant(Engine& e, duk_context* ctx, duk_idx_t idx) {
+  if (arrayDepth >= kMaxArrayDepth)
+    raiseArrayError(err::TypeMismatch, u"arrays nested deeper than " + utf16(std::to_string(kMaxArrayDepth)) +
+                                              u" (an array that holds itself?)");
+  struct Depth {
+    Depth() { ++arrayDepth; }
+    ~Depth() { --arrayDepth; }
+  } depth;
+  duk_dup(ctx, idx);
+  if (duk_safe_call(ctx, copyDenseElements, nullptr, 1, 2) != DUK_EXEC_SUCCESS) {
+    duk_pop(ctx);  // the error is below the second result
+    throw JsPending{};
+  }
+  const duk_idx_t copy = duk_get_top_index(ctx) - 1;
+  const auto hole = static_cast<int64_t>(duk_get_number(ctx, -1));
+  duk_pop(ctx);
+  struct PopCopy {
+    duk_context* ctx;
+    ~PopCopy() { duk_pop(ctx); }
+  } popCopy{ctx};
+  if (hole >= 0)
+    raiseArrayError(err::TypeMismatch, u"the array has no element " + utf16(std::to_string(hole)) +
+                                           u": a member takes a dense array (every element from 0 to length - 1)");
+  const auto n = static_cast<int32_t>(duk_get_length(ctx, copy));
+  SafeArray array = SafeArray::vector(VT_VARIANT, 0, n);
+  for (int32_t i = 0; i < n; ++i) {
+    duk_get_prop_index(ctx, copy, static_cast<duk_uarridx_t>(i));
+    try {
+      array.set(i, toVariant(e, ctx, -1, false));
+    } catch (RuntimeError& error) {
+      duk_pop(ctx);
+      // The element's path, [outer][inner], is gathered on the way out.
+      if (!failedElement.active) failedElement = {true, u"", error.detail()};
+      failedElement.path = u"[" + utf16(std::to_string(i)) + u"]" + failedElement.path;
+      if (arrayDepth == 1) {
+        const BStr& reason = failedElement.reason;
+        error.setDetail(u"element " + failedElement.path + u" of the array" +
+                        (reason.empty() ? BStr(u" cannot be passed") : u": " + reason));
+        failedElement = {};
+      }
+      throw;
+    }
+    duk_pop(ctx);
+  }
+  return Variant(std::move(array));
+}
+
 Variant objectVariant(Engine& e, duk_context* ctx, duk_idx_t idx, bool argument) {
   if (Variant** a = e.refAddresses.find(duk_get_heapptr(ctx, idx)))
     return argument ? Variant::byRef(**a) : (*a)->value();
@@ -146,6 +234,7 @@ Variant objectVariant(Engine& e, duk_context* ctx, duk_idx_t idx, bool argument)
     if (auto it = e.arrays.find(*id); it != e.arrays.end()) return it->second;
   }
   if (isNamedArguments(ctx, idx)) raise(err::InvalidProcedureCall, u"Named(...) is only valid as a method's last argument");
+  if (duk_is_array(ctx, idx)) return denseArrayVariant(e, ctx, idx);
   if (auto ms = dateValue(ctx, idx)) {
     if (std::isnan(*ms)) return Variant::null();
     return Variant(msToOleDate(*ms));
@@ -313,8 +402,6 @@ duk_ret_t arrayGetItem(duk_context* ctx) {
     return 1;
   });
 }
-
-constexpr duk_size_t kMaxArrayFromScript = 1u << 24;
 
 // a.setItem(value, i, ...): stores into the script's own copy of the array.
 duk_ret_t arraySetItem(duk_context* ctx) {

@@ -36,5 +36,7 @@ void pushArrayObject(duk_context* ctx, Variant array);
 
 // Installs Missing, Ref, VBArray and what the conversions keep in the stash.
 void installValues(duk_context* ctx, duk_idx_t stash);
+// Installs Enumerator (enumerator.cpp).
+void installEnumerator(duk_context* ctx);
 
 }  // namespace svx::host

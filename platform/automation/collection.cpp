@@ -13,7 +13,8 @@ const ClassInfo& Collection::info() {
                                      u"Returns a specific member of a Collection object either by position or by key.")
           .method<&Collection::Remove>(u"Remove", {in(u"Index")}, u"Removes a member from a Collection object.")
           .get<&Collection::Count>(u"Count", {}, u"Returns the number of objects in a collection.")
-          .defaultMember(u"Item");
+          .defaultMember(u"Item")
+          .walksItems<&Collection::items>();
   return ci;
 }
 
@@ -37,6 +38,13 @@ size_t Collection::position(const Variant& index) const {
 }
 
 const Variant& Collection::item(const Variant& index) const { return items_[position(index)].item; }
+
+std::vector<Variant> Collection::items() const {
+  std::vector<Variant> out;
+  out.reserve(items_.size());
+  for (const Entry& e : items_) out.push_back(e.item);
+  return out;
+}
 
 void Collection::remove(const Variant& index) {
   items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position(index)));

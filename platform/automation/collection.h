@@ -20,6 +20,7 @@ class Collection : public Object {
   const Variant& item(const Variant& index) const;
   void remove(const Variant& index);
   int32_t count() const { return static_cast<int32_t>(items_.size()); }
+  std::vector<Variant> items() const;  // first to last
   void clear() { items_.clear(); }
 
   // Automation members.

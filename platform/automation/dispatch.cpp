@@ -349,6 +349,12 @@ ObjectRef peekMemberPart(Object& self, const MemberInfo& m, std::string_view asc
   return asMemberCall([&] { return m.peekPart(self, asciiName); });
 }
 
+std::optional<std::vector<Variant>> walkItems(Object& self) {
+  const ItemsWalk walk = self.classInfo().itemsWalk();
+  if (!walk) return std::nullopt;
+  return asMemberCall([&] { return walk(self); });
+}
+
 Variant invokeMemberTaking(Object& self, const MemberInfo& m, std::span<Variant> args) {
   // A member without parameters binds nothing: invokeMember calls it without
   // the binding's set-up (measured 4 % of a walk that moves and reads fields).

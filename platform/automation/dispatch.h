@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -75,6 +76,9 @@ using ValuePeek = PeekedValue (*)(Object& self);
 // for a caller that has the name as bytes. Null when it has no part of that
 // name; the caller then calls the member itself, which raises the error.
 using PartPeek = ObjectRef (*)(Object& self, std::string_view asciiName);
+// The items of a collection, first to last, as its Item gives them: for a
+// caller that walks it (a script's Enumerator).
+using ItemsWalk = std::vector<Variant> (*)(Object& self);
 
 struct MemberInfo {
   int32_t dispid = 0;
@@ -197,6 +201,16 @@ class ClassInfo {
     return peeksPart([](Object& self, std::string_view name) { return (static_cast<Class&>(self).*Fn)(name); });
   }
   ClassInfo& peeksPart(PartPeek peek);
+  // Its objects are collections whose items Fn, a member function of the
+  // class returning std::vector<Variant>, gives first to last.
+  template <auto Fn>
+  ClassInfo& walksItems() {
+    using Class = typename detail::MemberTraits<decltype(Fn)>::Class;
+    itemsWalk_ = [](Object& self) { return (static_cast<Class&>(self).*Fn)(); };
+    return *this;
+  }
+  // Null for a class that is no collection (nor based on one).
+  ItemsWalk itemsWalk() const { return itemsWalk_ || !base_ ? itemsWalk_ : base_->itemsWalk(); }
   // The member called through DISPID 0 (for example Item of a collection).
   ClassInfo& defaultMember(BStrView name);
   // Its objects are parts of the object a member returns them from (a
@@ -252,6 +266,7 @@ class ClassInfo {
   int32_t nextDispid_;
   int32_t defaultDispid_ = -1;
   bool partOfParent_ = false;
+  ItemsWalk itemsWalk_ = nullptr;
   std::vector<MemberInfo> members_;
   std::vector<EventInfo> events_;
   NameIndex byName_;            // name -> position in rowsByName_
@@ -301,6 +316,9 @@ Variant invokeMemberTaking(Object& self, const MemberInfo& m, std::span<Variant>
 PeekedValue peekMemberValue(Object& self, const MemberInfo& m);
 // The part a member with a PartPeek finds for `asciiName` (null: call it).
 ObjectRef peekMemberPart(Object& self, const MemberInfo& m, std::string_view asciiName);
+// The items of a collection (ClassInfo::walksItems), first to last, its
+// errors raised as a call's are; nothing for an object that is no collection.
+std::optional<std::vector<Variant>> walkItems(Object& self);
 
 // A member that stands for member (`dispid`, `kind`) of another object, the
 // one `target` finds from the object called: the call goes there with the

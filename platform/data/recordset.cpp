@@ -707,6 +707,12 @@ Ref<Field> Fields::item(int32_t i) {
   return field;
 }
 
+std::vector<Variant> Fields::items() {
+  std::vector<Variant> out;
+  for (int32_t i = 0; i < rs_->fieldCount(); ++i) out.emplace_back(ObjectRef(item(i)));
+  return out;
+}
+
 namespace {
 [[gnu::noinline]] ClassInfo makeFieldsInfo() {
   return ClassInfo(u"Fields")
@@ -716,6 +722,7 @@ namespace {
                           u"from 0; 3265 for another.")
       .peeksPart<&Fields::itemNamed>()
       .defaultMember(u"Item")
+      .walksItems<&Fields::items>()
       .partOfParent();
 }
 }  // namespace

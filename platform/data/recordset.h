@@ -200,6 +200,7 @@ class Fields : public Object {
   Variant Count() { return Variant(rs_->fieldCount()); }
   Variant Item(Variant& index);
   ObjectRef itemNamed(std::string_view asciiName);  // null for a name it has not
+  std::vector<Variant> items();  // every field, by position
 
  private:
   Ref<Field> item(int32_t i);

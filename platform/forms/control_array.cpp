@@ -120,13 +120,20 @@ Variant ControlArray::Item(Variant& index) {
   return Variant(ObjectRef(&item(toI2(index))));
 }
 
+std::vector<Variant> ControlArray::items() {
+  std::vector<Variant> out;
+  for (const auto& [index, element] : elements_) out.emplace_back(ObjectRef(element));
+  return out;
+}
+
 const ClassInfo& ControlArray::info() {
   static const ClassInfo ci = ClassInfo(u"ControlArray")
                                   .get<&ControlArray::LBound>(u"LBound")
                                   .get<&ControlArray::UBound>(u"UBound")
                                   .get<&ControlArray::Count>(u"Count")
                                   .get<&ControlArray::Item>(u"Item", {in(u"Index")})
-                                  .defaultMember(u"Item");
+                                  .defaultMember(u"Item")
+                                  .walksItems<&ControlArray::items>();
   return ci;
 }
 

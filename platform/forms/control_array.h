@@ -38,6 +38,7 @@ class ControlArray : public Object {
   Variant UBound() { return Variant::i2(uBound()); }
   Variant Count() { return Variant::i2(static_cast<int16_t>(count())); }
   Variant Item(Variant& index);
+  std::vector<Variant> items();  // the loaded elements by index
 
  private:
   friend class Form;

@@ -17,11 +17,18 @@ Variant EventParameters::Item(Variant& index) {
   return Variant(ObjectRef(params_[static_cast<size_t>(i)]));
 }
 
+std::vector<Variant> EventParameters::items() {
+  std::vector<Variant> out;
+  for (const auto& p : params_) out.emplace_back(ObjectRef(p));
+  return out;
+}
+
 const ClassInfo& EventParameters::info() {
   static const ClassInfo ci = ClassInfo(u"EventParameters")
                                   .get<&EventParameters::Count>(u"Count")
                                   .get<&EventParameters::Item>(u"Item", {in(u"Index")})
-                                  .defaultMember(u"Item");
+                                  .defaultMember(u"Item")
+                                  .walksItems<&EventParameters::items>();
   return ci;
 }
 

@@ -22,6 +22,7 @@ class EventParameters : public Object {
   Variant Count() { return Variant(static_cast<int32_t>(params_.size())); }
   // From 0; 9 outside.
   Variant Item(Variant& index);
+  std::vector<Variant> items();
 
  private:
   EventParameterList params_;

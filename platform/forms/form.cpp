@@ -33,7 +33,8 @@ class FormControls : public Object {
                                     .method<&FormControls::Add>(u"Add", {in(u"ProgID"), in(u"Name"),
                                                                          inOpt(u"Container")})
                                     .method<&FormControls::Remove>(u"Remove", {in(u"Name")})
-                                    .defaultMember(u"Item");
+                                    .defaultMember(u"Item")
+                                    .walksItems<&FormControls::items>();
     return ci;
   }
   const ClassInfo& classInfo() const override { return info(); }
@@ -54,6 +55,11 @@ class FormControls : public Object {
     return Variant(ObjectRef(form().addControl(toBStr(progId), toBStr(name), container)));
   }
   void Remove(Variant& name) { form().removeControl(toBStr(name)); }
+  std::vector<Variant> items() {
+    std::vector<Variant> out;
+    for (Control* c : all()) out.emplace_back(ObjectRef(c));
+    return out;
+  }
 
  private:
   std::vector<Control*> all() {

@@ -61,6 +61,40 @@ const Case kObjectCases[] = {
      "c,c,3,3,true,e 438 438 20 c,c,3,3,true,e 438 438 20 c,c,3,3,true,e 438 438 20 \n"},
 };
 
+// Enumerator walks a collection's items, an array's elements (first index
+// fastest), or nothing; moveFirst takes the items again.
+const Case kEnumeratorCases[] = {
+    {"WalksACollection",
+     "var c = p.Make('collection'), e = new Enumerator(c), s = [];"
+     "for (; !e.atEnd(); e.moveNext()) s.push(typeof e.item() === 'object' ? e.item().IsSelf(p) : e.item());"
+     "WScript.Echo(s.join(), e.atEnd(), typeof e.item()); c.Add('d'); e.moveFirst(); e.moveNext();"
+     "WScript.Echo(e.item().IsSelf(p), e.atEnd()); e.moveNext(); e.moveNext(); e.moveNext(); e.moveNext();"
+     "WScript.Echo(e.item(), e.atEnd())",
+     "a,true,3 true undefined\ntrue false\nundefined true\n"},
+    {"WalksArraysAndNothing",
+     "function all(x) { var s = []; for (var e = new Enumerator(x); !e.atEnd(); e.moveNext()) s.push(e.item());"
+     " return s.join('|'); }"
+     "WScript.Echo(all(p.Make('grid')), all(p.Make('variants')), all([1, 'b']), all(undefined), all(null), "
+     "all(VBArray.from([])), new Enumerator().atEnd())",
+     "1|11|2|12|3|13 1|two| 1|b    true\n"},
+    {"ANonCollectionIsAnError",
+     "function t(x) { try { new Enumerator(x); return 'none'; } catch (e) { return e.number & 0xFFFF; } }"
+     "WScript.Echo(t(p), t(5), t('text'), t({}), t(p.Make('list')))",
+     "451 451 451 451 451\n"},
+};
+
+class EnumeratorCases : public HostTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(EnumeratorCases, Output) { expectCase(GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(Host, EnumeratorCases, ::testing::ValuesIn(kEnumeratorCases), caseName);
+
+TEST_F(HostTest, AnEnumeratorOfANonCollectionSaysWhy) {
+  EXPECT_EQ(runScript("new Enumerator(new ActiveXObject('Sorvanelix.TestProbe'));").err,
+            "probe.js(1): Error: Object not a collection (451): an Enumerator walks a collection or an array; "
+            "TestProbe is no collection\n");
+}
+
 class ObjectCases : public HostTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ObjectCases, Output) { expectCase(GetParam()); }

@@ -10,6 +10,7 @@
 
 #include "host/script_host.h"
 #include "platform/automation/coerce.h"
+#include "platform/automation/collection.h"
 #include "platform/automation/dispatch.h"
 
 namespace svx::host {
@@ -156,6 +157,13 @@ class TestProbe : public Object {
     if (k == u"nothing") return Variant::nothing();
     if (k == u"self") return Variant(ObjectRef(this));
     if (k == u"list") return Variant(ObjectRef(makeRef<TestList>()));
+    if (k == u"collection") {
+      Ref<Collection> c = makeRef<Collection>();
+      c->add(Variant(u"a"));
+      c->add(Variant(ObjectRef(this)), BStr(u"self"));
+      c->add(Variant(3));
+      return Variant(ObjectRef(std::move(c)));
+    }
     if (k == u"variants") return Variant(SafeArray::variants({Variant(1), Variant(u"two"), Variant::nothing()}, 1));
     if (k == u"bytes") {
       const uint8_t b[] = {0, 127, 255};

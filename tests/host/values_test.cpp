@@ -17,7 +17,7 @@ const Case kValueCases[] = {
      "p.VarTypeOf(false), p.VarTypeOf(undefined), p.VarTypeOf(null), p.VarTypeOf(p), p.VarTypeOf(new Date()), "
      "p.VarTypeOf(VBArray.from([1])), p.VarTypeOf(VBArray.from([1], 'Byte')), p.VarTypeOf([1, 2]), "
      "p.VarTypeOf({}))",
-     "3 5 5 8 11 0 1 9 7 8204 8209 9 9\n"},
+     "3 5 5 8 11 0 1 9 7 8204 8209 8204 9\n"},
     {"AutomationValuesBecomeScriptValues",
      "WScript.Echo(typeof p.Make('empty'), p.Make('null'), p.Make('i2'), p.Make('r4'), p.Make('ui1'), "
      "p.Make('cy'), p.Make('bool'), p.Make('nothing'), p.Make('self').IsSelf(p))",
@@ -38,8 +38,18 @@ const Case kValueCases[] = {
      "var a = p.Make('variants'); WScript.Echo(a.dimensions(), a.lbound(), a.ubound(), a.getItem(2), "
      "a.getItem(3)); var b = p.Make('bytes'); WScript.Echo(b.toArray().join(','), b.ubound()); "
      "WScript.Echo(p.ArrayInfo(VBArray.from(['x', 2, null]))); WScript.Echo(p.ArrayInfo(VBArray.from([1, 2], 'Byte')));"
-     "WScript.Echo(p.ArrayInfo([1, 2])); WScript.Echo(p.ArrayInfo(new VBArray(a)))",
-     "1 1 3 two null\n0,127,255 2\n8204 dims=1 0..2\n8209 dims=1 0..1\nnot an array: VT_DISPATCH\n8204 dims=1 1..3\n"},
+     "WScript.Echo(p.ArrayInfo(new VBArray(a)))",
+     "1 1 3 two null\n0,127,255 2\n8204 dims=1 0..2\n8209 dims=1 0..1\n8204 dims=1 1..3\n"},
+    // A script array reaches a member as an array of Variants from 0; an
+    // element that is an array is one too, a Ref gives its value, a script
+    // object stands for itself.
+    {"ScriptArraysArriveAsArraysOfVariants",
+     "var o = {}; WScript.Echo(p.ArrayInfo(['red', 'green', 'blue']), '|', p.ArrayInfo([]));"
+     "var back = p.Echo([1, 'two', null, undefined, [3, 4], new Ref(5), o]);"
+     "var items = back.toArray(); WScript.Echo(back.lbound(), back.ubound(), items[1], items[2], typeof items[3], "
+     "items[4].toArray().join('+'), items[5], items[6] === o);"
+     "var r = new Ref(); p.SetOut(r, ['x']); WScript.Echo(r.vartype, r.value.getItem(0))",
+     "8204 dims=1 0..2 | 8204 dims=1 0..-1\n0 6 two null undefined 3+4 5 true\n8204 x\n"},
     {"TwoDimensionalArrays",
      "var g = p.Make('grid'); WScript.Echo(g.dimensions(), g.lbound(1), g.ubound(1), g.lbound(2), g.ubound(2), "
      "g.getItem(1, 3), g.toArray().join(',')); try { g.getItem(2, 1) } catch (e) { WScript.Echo(e.message) }",
@@ -57,7 +67,7 @@ const Case kValueCases[] = {
      "8204 dims=2 1..3 0 1 5 A null undefined\n5 6\n0 4\n9 9 9 450 7\n"},
     {"ArrayWithoutStorage", "var n = p.Make('noarray'); WScript.Echo(n.dimensions(), n.toArray().length)", "0 0\n"},
     {"ScriptObjectsComeBackAsThemselves",
-     "var o = {a: 1}; var arr = [1]; WScript.Echo(p.Echo(o) === o, p.Echo(arr) === arr, p.Echo(p).IsSelf(p))",
+     "var o = {a: 1}, f = function () {}; WScript.Echo(p.Echo(o) === o, p.Echo(f) === f, p.Echo(p).IsSelf(p))",
      "true true true\n"},
     {"OptionalAndMissingArguments",
      "WScript.Echo(p.Optional(1), p.Optional(1, undefined), p.Optional(1, Missing, 3), p.Optional(1, 2, Missing))",
@@ -79,6 +89,34 @@ TEST_P(ValueCases, Output) { expectCase(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Host, ValueCases, ::testing::ValuesIn(kValueCases), caseName);
 
+
+// An array that is not dense, or holds what cannot be passed, is an error
+// that says which element.
+TEST_F(HostTest, ArraysThatCannotBePassedAreErrors) {
+  const char* start = "var p = new ActiveXObject('Sorvanelix.TestProbe');\n";
+  const std::pair<std::string, std::string> cases[] = {
+      {"var a = [1]; a[3] = 4; p.ArrayInfo(a);",
+       "Type mismatch (13): the array has no element 1: a member takes a dense array (every element from 0 to "
+       "length - 1)"},
+      {"p.Echo([1, [2, , 3]]);",
+       "Type mismatch (13): element [1] of the array: the array has no element 1: a member takes a dense array "
+       "(every element from 0 to length - 1)"},
+      {"p.Echo(['a', Named({b: 1})]);",
+       "Named(...) is only valid as a method's last argument (5): element [1] of the array cannot be passed"},
+      {"var a = [1]; a.push(a); p.Echo(a);", "Type mismatch (13): element [1][1][1]"},
+  };
+  for (const auto& [line, expected] : cases) {
+    const ScriptRun r = runScript(start + line);
+    EXPECT_EQ(r.code, 1) << line;
+    EXPECT_NE(r.err.find("probe.js(2): Error: " + expected), std::string::npos) << line << "\n" << r.err;
+  }
+  // An element's getter that throws: its error.
+  EXPECT_NE(runScript(std::string(start) +
+                      "var a = [1]; Object.defineProperty(a, 0, {get: function () { throw new Error('boom') }});"
+                      "p.Echo(a);")
+                .err.find("Error: boom"),
+            std::string::npos);
+}
 
 TEST(JsText, Cesu8KeepsEveryCodeUnit) {
   const BStr s = u"a\u00E9\u20AC\U0001F600\xD800z";

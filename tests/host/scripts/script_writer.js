@@ -1,0 +1,24 @@
+// What a script writer tries first: a script array as a list, a walk over
+// a collection with Enumerator, console.log.
+var dlg = new ActiveXObject("Sorvanelix.Dialog");
+var err = new Ref(0), desc = new Ref("");
+function check(cond, what) { if (!cond) { console.error("FAIL " + what); WScript.Quit(1); } }
+
+var list = dlg.LoadList(Missing, err, desc);
+dlg.SetList(list, Named({arrayItemsList: ["red", "green", "blue"], lngErrNumber: err}));
+check(err.value == 0, "SetList with a script array: " + err.value);
+var items = new Ref();
+dlg.GetList(list, items);
+check(items.value.toArray().join() == "red,green,blue", "the list's items: " + items.value.toArray());
+var failed = 0;
+try { var sparse = ["a"]; sparse[2] = "c"; dlg.SetList(list, sparse); } catch (e) { failed = e.number & 0xFFFF; }
+check(failed == 13, "a sparse array is an error: " + failed);
+
+var controls = dlg.FormObject(err, desc).Controls, names = [];
+for (var e = new Enumerator(controls); !e.atEnd(); e.moveNext()) names.push(e.item().Name);
+check(names.length == controls.Count && names.length > 1, "the form's controls: " + names.length);
+check(names.join().indexOf("List") >= 0, "the list among the controls: " + names);
+var printers = 0;
+for (var p = new Enumerator(dlg.ListOfInstalledPrinters()); !p.atEnd(); p.moveNext()) ++printers;
+check(printers >= 0, "the printers");
+console.log("script writer ok");
