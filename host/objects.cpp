@@ -316,6 +316,36 @@ duk_ret_t callWithArguments(duk_context* ctx, Object& obj, const MemberInfo* met
   return 1;
 }
 
+// Protected: [value] -> [its primitive value, a number where it has one].
+duk_ret_t toPrimitiveNumber(duk_context* ctx, void*) {
+  duk_to_primitive(ctx, -1, DUK_HINT_NUMBER);
+  return 1;
+}
+
+// valueOf and toString of an object whose default member is a property get
+// without required parameters (a Field's Value, a text box's Text): its
+// value, so that the object converts as that value does; of any other
+// object, "[object Class]".
+duk_ret_t pushDefaultValue(duk_context* ctx, Object& obj, bool text) {
+  const MemberInfo* m = obj.classInfo().find(0, InvokeKind::PropertyGet);
+  if (m && m->kind == InvokeKind::PropertyGet && !hasRequiredParams(*m)) {
+    std::vector<Variant> none;
+    std::vector<BStr> noNames;
+    const Variant value = call(ctx, obj, m, m->name, InvokeKind::PropertyGet, none, noNames);
+    if (!value.deref().isObject()) {
+      pushVariant(ctx, value);
+      if (text) {
+        duk_safe_to_string(ctx, -1);
+      } else if (duk_is_object(ctx, -1) && duk_safe_call(ctx, toPrimitiveNumber, nullptr, 1, 1) != DUK_EXEC_SUCCESS) {
+        throw JsPending{};
+      }
+      return 1;
+    }
+  }
+  pushString(ctx, u"[object " + obj.classInfo().name() + u"]");
+  return 1;
+}
+
 duk_ret_t callMember(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
     Engine& e = engineOf(ctx);
@@ -328,10 +358,7 @@ duk_ret_t callMember(duk_context* ctx) {
     const ObjectRef obj = b.object;
     std::optional<MemberEntry> own = b.own;
     const MemberEntry& member = own ? *own : *b.member;
-    if (!member.method && isEngineName(member.name)) {
-      pushString(ctx, u"[object " + obj->classInfo().name() + u"]");
-      return 1;
-    }
+    if (!member.method && isEngineName(member.name)) return pushDefaultValue(ctx, *obj, member.name == u"toString");
     return callWithArguments(ctx, *obj, member.method, member.name);
   });
 }

@@ -237,6 +237,18 @@ TEST_F(HostTest, PartsComeBackAsTheSameObjectAndGoWithTheirWhole) {
   EXPECT_EQ(live, (std::vector<int>{1064, 1, 0}));
 }
 
+// An object whose default member is a property get without parameters
+// converts to its value (text, numbers, comparisons); any other object,
+// a collection too, to "[object Class]".
+TEST_F(HostTest, ObjectsWithADefaultPropertyConvertToItsValue) {
+  const ScriptRun r = runScript(
+      "var w = new ActiveXObject('Sorvanelix.TestWhole'), part = w.Parts(7), p = new ActiveXObject('Sorvanelix.TestProbe');\n"
+      "WScript.Echo('' + part, part + 1, part > 6, part < 7, part == 7, part === 7, String(part), [part].join());\n"
+      "WScript.Echo('' + p, String(w.Parts), part.toString(), typeof part.valueOf());\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "7 8 true false true false 7 7\n[object TestProbe] [object TestParts] 7 number\n");
+}
+
 // Past the cache's size, names are still resolved on every access.
 TEST_F(HostTest, NamesBeyondTheCacheStillWork) {
   const ScriptRun r = runScript(

@@ -476,5 +476,39 @@ TEST(DataControlScript, FieldsReadTheSameWhateverTheirNamesAndText) {
   Clock::useRealTime();
 }
 
+// A script walks the fields with Enumerator, and a field converts to its
+// value: in text, in arithmetic and in comparisons.
+TEST(DataControlScript, FieldsAreWalkedAndConvertToTheirValues) {
+  Clock::useVirtualTime();
+  desktop().reset();
+  registerDialogForm();
+  Dialog::registerProgId();
+  TempFolder folder;
+  const std::filesystem::path file = makeDatabase(
+      folder / "films.db",
+      "CREATE TABLE films (id INTEGER PRIMARY KEY, title TEXT, year INTEGER);"
+      "INSERT INTO films VALUES (1, 'Early', 1999), (2, 'Late', 2004), (3, NULL, 2001);");
+  const std::string script =
+      "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_'), err = new Ref(0), desc = new Ref('');\n"
+      "var data = dlg.LoadDataCtrl(Missing, err, desc);\n"
+      "dlg.SetDataCtrl(data, Named({strDatabaseName: '" + file.string() + "', strRecordSource: 'films'}));\n"
+      "dlg.DataCtrlOpenData(data, err, desc);\n"
+      "var rs = dlg.DataCtrlObject(data, err, desc).Recordset, names = [], out = [];\n"
+      "for (var e = new Enumerator(rs.Fields); !e.atEnd(); e.moveNext()) names.push(e.item().Name + '=' + e.item());\n"
+      "WScript.Echo(names.join(' '));\n"
+      "for (rs.MoveFirst(); !rs.EOF; rs.MoveNext())\n"
+      "  out.push('' + rs.Fields('title') + ':' + (rs.Fields('year') > 2000) + ':' + (rs.Fields('year') + 1));\n"
+      "WScript.Echo(out.join(' '));\n";
+  std::ostringstream out, err;
+  {
+    host::ScriptHost host(out, err);
+    EXPECT_EQ(host.run(script, "fields.js", {}), 0);
+  }
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(out.str(), "id=1 title=Early year=1999\nEarly:false:2000 Late:true:2005 null:true:2002\n");
+  desktop().reset();
+  Clock::useRealTime();
+}
+
 }  // namespace
 }  // namespace svx
