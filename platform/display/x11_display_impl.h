@@ -279,6 +279,10 @@ struct X11Display::Impl {
   void setClientSize(Shown& s);
   void create(HWND hwnd, Shown& s, const Window& w);
 
+  // A message to the window manager about the window `w` (a state, the
+  // focus, the frame), from an application.
+  void tellManager(xcb_window_t w, xcb_atom_t type, std::array<uint32_t, 3> data);
+
   // Asks the window manager for the frame it will draw, before the window
   // is mapped, so that it is placed and sized with it from the start.
   void askFrameExtents(HWND hwnd, Shown& s, uint32_t style);

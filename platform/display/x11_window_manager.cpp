@@ -6,14 +6,20 @@
 
 namespace svx {
 
-void X11Display::Impl::askFrameExtents(HWND hwnd, Shown& s, uint32_t style) {
+void X11Display::Impl::tellManager(xcb_window_t w, xcb_atom_t type, std::array<uint32_t, 3> data) {
   xcb_client_message_event_t ev{};
   ev.response_type = XCB_CLIENT_MESSAGE;
   ev.format = 32;
-  ev.window = s.id;
-  ev.type = atom(NET_REQUEST_FRAME_EXTENTS);
+  ev.window = w;
+  ev.type = type;
+  for (std::size_t i = 0; i < data.size(); ++i) ev.data.data32[i] = data[i];
+  ev.data.data32[3] = 1;  // from an application
   xcb_send_event(conn, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                  reinterpret_cast<const char*>(&ev));
+}
+
+void X11Display::Impl::askFrameExtents(HWND hwnd, Shown& s, uint32_t style) {
+  tellManager(s.id, atom(NET_REQUEST_FRAME_EXTENTS), {});
   xcb_flush(conn);
   const xcb_window_t id = s.id;
   xcb_generic_event_t* answer = awaitEvent(
@@ -82,26 +88,14 @@ void X11Display::Impl::configure(Shown& s, bool move) {
 }
 
 void X11Display::Impl::requestState(Shown& s, int16_t want) {
-  auto send = [&](xcb_atom_t type, uint32_t a, uint32_t b, uint32_t c) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = s.id;
-    ev.type = type;
-    ev.data.data32[0] = a;
-    ev.data.data32[1] = b;
-    ev.data.data32[2] = c;
-    ev.data.data32[3] = 1;
-    xcb_send_event(conn, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
-  };
   if (want == 1) {
-    send(atom(WM_CHANGE_STATE_), 3, 0, 0);  // IconicState
+    tellManager(s.id, atom(WM_CHANGE_STATE_), {3, 0, 0});  // IconicState
   } else {
     // Shown again when minimised (a report of that may not be read yet);
     // mapping a mapped window does nothing.
     xcb_map_window(conn, s.id);
-    send(atom(NET_WM_STATE), want == 2 ? 1 : 0, atom(NET_WM_STATE_MAXIMIZED_VERT), atom(NET_WM_STATE_MAXIMIZED_HORZ));
+    tellManager(s.id, atom(NET_WM_STATE),
+                {want == 2 ? 1u : 0u, atom(NET_WM_STATE_MAXIMIZED_VERT), atom(NET_WM_STATE_MAXIMIZED_HORZ)});
   }
   s.requestedState = want;
   s.stateWait = std::chrono::steady_clock::now() + kStateWait;
@@ -230,6 +224,7 @@ void X11Display::Impl::followReport(Shown& s, const WindowRect& r, bool placed) 
 
 void X11Display::Impl::followManaged(HWND hwnd, Shown& s) {
   if (!windowManager) return;
+  if (s.relation.above) tellManager(s.id, atom(NET_WM_STATE), {1, atom(NET_WM_STATE_ABOVE), 0});
   followExtents(hwnd, s);
   followState(s);
   const auto origin = screenOrigin(s.id);

@@ -100,6 +100,10 @@ X11Display::Impl::Relation X11Display::Impl::relationOf(HWND hwnd, const Window&
       }
   }
   if (target) r.transientFor = shown.at(target).id;
+  // Modal to the window it stands over; with none, it blocks nothing on the
+  // screen, and managers take a modal window without one as modal to every
+  // window (kept in front of all, floated by a tiling manager).
+  r.modal = r.modal && target;
   const Window* t = target ? d.find(target) : nullptr;
   r.above = w.topmost() || (t && t->topmost());
   return r;
@@ -107,7 +111,9 @@ X11Display::Impl::Relation X11Display::Impl::relationOf(HWND hwnd, const Window&
 
 std::vector<xcb_atom_t> X11Display::Impl::wmState(const Shown& s, const Window& w) const {
   std::vector<xcb_atom_t> state;
-  if (s.relation.above) state.push_back(atom(NET_WM_STATE_ABOVE));
+  // Above the others: asked once the window is managed (a manager may keep
+  // a window that starts above there for good, whatever is asked later).
+  if (s.relation.above && s.mapRequested) state.push_back(atom(NET_WM_STATE_ABOVE));
   if (s.relation.modal) state.push_back(atom(NET_WM_STATE_MODAL));
   if (sizeState(w) == 2) {
     state.push_back(atom(NET_WM_STATE_MAXIMIZED_VERT));
@@ -143,17 +149,7 @@ void X11Display::Impl::applyHints(HWND hwnd, Shown& s, const Window& w) {
     // A managed window: ask the window manager for each state.
     for (Atom a : {NET_WM_STATE_ABOVE, NET_WM_STATE_MODAL, NET_WM_STATE_SKIP_TASKBAR}) {
       const bool on = std::find(state.begin(), state.end(), atom(a)) != state.end();
-      xcb_client_message_event_t ev{};
-      ev.response_type = XCB_CLIENT_MESSAGE;
-      ev.format = 32;
-      ev.window = s.id;
-      ev.type = atom(NET_WM_STATE);
-      ev.data.data32[0] = on ? 1 : 0;
-      ev.data.data32[1] = atom(a);
-      ev.data.data32[3] = 1;
-      xcb_send_event(conn, 0, screen->root,
-                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                     reinterpret_cast<const char*>(&ev));
+      tellManager(s.id, atom(NET_WM_STATE), {on ? 1u : 0u, atom(a), 0});
     }
   }
   s.style = w.style;
@@ -328,16 +324,7 @@ void X11Display::Impl::sync() {
 void X11Display::Impl::focus(Shown& s) {
   s.focusWanted = false;
   if (windowManager) {
-    xcb_client_message_event_t ev{};
-    ev.response_type = XCB_CLIENT_MESSAGE;
-    ev.format = 32;
-    ev.window = s.id;
-    ev.type = atom(NET_ACTIVE_WINDOW);
-    ev.data.data32[0] = 1;  // from an application
-    ev.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(conn, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    tellManager(s.id, atom(NET_ACTIVE_WINDOW), {1, XCB_CURRENT_TIME, 0});  // from an application
     return;
   }
   const uint32_t above = XCB_STACK_MODE_ABOVE;

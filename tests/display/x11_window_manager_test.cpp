@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 
 namespace svx::testing {
 namespace {
+
+// Set by the person's thread: the form's loop makes the form topmost or not.
+std::atomic<bool> g_topmostChanged{false}, g_topmostWanted{false};
 
 class X11WindowManagerTest : public X11DisplayTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -362,6 +366,42 @@ TEST_P(X11WindowManagerTest, OnAScaledScreenTheFormKeepsThePlaceAndSizeItWasGive
   const Person::Geometry f = seen(w);
   EXPECT_NEAR(f.x, 125, 1);
   EXPECT_NEAR(f.y, 125, 1);
+}
+
+TEST_P(X11WindowManagerTest, AnotherProgramComesInFrontOfAModalFormOnlyWhenItIsNotTopMost) {
+  // Another program's window beside the form, overlapping it.
+  const uint32_t other = person->openWindow(300, 300, 400, 300);
+  ASSERT_TRUE(eventually([&] { return person->windowProperty(other, "WM_STATE") == 1; }));
+  form->move(1500, 1500);
+  SetWindowPos(form->hWnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  bool stayed = false, behind = false;
+  std::string states;
+  act([&] {
+    const uint32_t w = waitForFormWindow();
+    if (!w || !eventually([&] { return person->stackedAbove(w, other); })) return;
+    // Topmost: a click on the other program leaves the form in front.
+    person->click(650, 550);
+    stayed = !eventually([&] { return person->stackedAbove(other, w); }, 1000);
+    // No longer topmost: a click brings the other program in front.
+    g_topmostWanted = false;
+    g_topmostChanged = true;
+    eventually([&] { return !person->hasValue(w, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE"); });
+    for (uint32_t a : person->values(w, "_NET_WM_STATE")) states += std::to_string(a) + " ";
+    person->click(150, 250);  // the form first: a click on a focused window may not raise it
+    eventually([&] { return person->windowProperty(person->root(), "_NET_ACTIVE_WINDOW") == w; }, 1000);
+    person->click(650, 550);
+    behind = eventually([&] { return person->stackedAbove(other, w); }, 3000);
+    person->close(w);
+  });
+  SetTimer(0, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (g_topmostChanged.exchange(false) && g_form)
+      SetWindowPos(g_form->hWnd(), g_topmostWanted ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE);
+  });
+  form->show(true);
+  actor.join();
+  EXPECT_TRUE(stayed);
+  EXPECT_TRUE(behind) << "states " << states;
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, X11WindowManagerTest, ::testing::Values("openbox", "fluxbox", "metacity", "icewm"),

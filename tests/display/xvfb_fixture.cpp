@@ -384,13 +384,51 @@ void Person::tellManager(uint32_t window, const char* type, std::array<uint32_t,
   sync();
 }
 
-Person::Geometry Person::frame(uint32_t window) {
+xcb_window_t Person::topLevel(xcb_window_t window) {
   xcb_window_t w = window;
   for (int depth = 0; depth < 16; ++depth) {
     Reply<xcb_query_tree_reply_t> t{xcb_query_tree_reply(conn_, xcb_query_tree(conn_, w), nullptr)};
     if (!t || t->parent == root_ || t->parent == XCB_NONE) break;
     w = t->parent;
   }
+  return w;
+}
+
+bool Person::stackedAbove(uint32_t window, uint32_t other) {
+  const xcb_window_t a = topLevel(window), b = topLevel(other);
+  Reply<xcb_query_tree_reply_t> t{xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr)};
+  if (!t) return false;
+  const xcb_window_t* children = xcb_query_tree_children(t.p);
+  const int n = xcb_query_tree_children_length(t.p);
+  const auto at = [&](xcb_window_t w) { return std::find(children, children + n, w) - children; };
+  return at(a) < n && at(b) < n && at(a) > at(b);  // bottom to top
+}
+
+uint32_t Person::openWindow(int x, int y, int width, int height) {
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+  const xcb_window_t w = xcb_generate_id(conn_);
+  const uint32_t values[] = {screen->white_pixel, XCB_EVENT_MASK_BUTTON_PRESS};
+  xcb_create_window(conn_, XCB_COPY_FROM_PARENT, w, root_, static_cast<int16_t>(x), static_cast<int16_t>(y),
+                    static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                    screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  // Placed where it asks, as a program with a place of its own is.
+  std::array<uint32_t, 18> hints{};
+  hints[0] = 1 | 2;  // USPosition, USSize
+  hints[1] = static_cast<uint32_t>(x);
+  hints[2] = static_cast<uint32_t>(y);
+  hints[3] = static_cast<uint32_t>(width);
+  hints[4] = static_cast<uint32_t>(height);
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      hints.size(), hints.data());
+  static constexpr char name[] = "other";
+  xcb_change_property(conn_, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, sizeof name - 1, name);
+  xcb_map_window(conn_, w);
+  sync();
+  return w;
+}
+
+Person::Geometry Person::frame(uint32_t window) {
+  const xcb_window_t w = topLevel(window);
   Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr)};
   if (!g) return {};
   const int border = g->border_width;

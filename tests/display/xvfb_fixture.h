@@ -65,6 +65,7 @@ class Person {
   Person& operator=(const Person&) = delete;
 
   xcb_connection_t* connection() const { return conn_; }
+  uint32_t root() const { return root_; }
   // The window's client origin on the screen.
   std::pair<int, int> origin(uint32_t window);
   void moveTo(int x, int y);
@@ -98,6 +99,10 @@ class Person {
     int x = 0, y = 0, width = 0, height = 0;
   };
   Geometry frame(uint32_t window);
+  // Whether `window`'s frame is stacked above `other`'s.
+  bool stackedAbove(uint32_t window, uint32_t other);
+  // Another program's plain window, mapped at (x, y); gone with the person.
+  uint32_t openWindow(int x, int y, int width, int height);
   // The window's own place (its client origin) and size on the screen.
   Geometry client(uint32_t window);
   // Every 32-bit value of a window's property (empty: none).
@@ -116,6 +121,7 @@ class Person {
  private:
   uint8_t keycodeFor(uint32_t keysym, bool& shifted);
   void fakeKey(uint8_t code, bool down);
+  xcb_window_t topLevel(xcb_window_t window);
 
   xcb_connection_t* conn_ = nullptr;
   xcb_window_t root_ = 0;
