@@ -367,7 +367,11 @@ class CupsDestinations : public PrintDestinations {
     c.source = a->get("source-default");
     for (std::string_view r : a->all("resolution")) c.resolutions.push_back(resolutionOf(r));
     c.resolution = resolutionOf(a->get("resolution-default"));
-    for (std::string_view q : a->all("quality")) c.qualities.push_back(intOf(q));
+    for (std::string_view q : a->all("quality")) {
+      const std::vector<std::string_view> v = parts(q, ' ');
+      c.qualities.push_back(intOf(v[0]));
+      if (v.size() == 3) c.qualityResolutions[c.qualities.back()] = {intOf(v[1]), intOf(v[2])};
+    }
     c.quality = intOf(a->get("quality-default"));
     for (std::string_view s : a->all("sides")) c.sides.emplace_back(s);
     c.side = a->get("sides-default");

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +70,9 @@ struct PrinterCapabilities {
   PrintResolution resolution;  // 0 x 0: none
   std::vector<int32_t> qualities;  // print-quality: 3 draft, 4 normal, 5 high
   int32_t quality = 0;             // 0: none
+  // The resolution each quality prints at, where the driver tells (its
+  // own quality choices).
+  std::map<int32_t, PrintResolution> qualityResolutions;
   std::vector<std::string> sides;  // one-sided, two-sided-long-edge, two-sided-short-edge
   std::string side;
   std::vector<std::string> colorModes;  // monochrome, color

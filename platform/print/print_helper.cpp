@@ -292,12 +292,112 @@ bool sameSource(std::string_view keyword, std::string_view choice) {
   return c == lowerAlnum(keyword);
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+struct PpdClose {
+  void operator()(ppd_file_t* p) const { ppdClose(p); }
+};
+using PpdPtr = std::unique_ptr<ppd_file_t, PpdClose>;
+
+// The PPD of the queue's driver; null for a queue without one.
+PpdPtr queuePpd(http_t* http, const std::string& queue) {
+  time_t modified = 0;
+  char path[1024] = "";
+  if (cupsGetPPD3(http, queue.c_str(), &modified, path, sizeof path) != HTTP_STATUS_OK) return nullptr;
+  PpdPtr ppd(ppdOpenFile(path));
+  ::unlink(path);
+  return ppd;
+}
+
+// A choice of the driver's print quality option (OutputMode, StpQuality,
+// ...): the quality it stands for by its name (3 draft, 4 normal, 5 high,
+// 0 none, e.g. a manual control) and the resolution its code sets.
+struct QualityChoice {
+  std::string option, choice;
+  int quality = 0;
+  int x = 0, y = 0;
+  bool grey = false, colour = false;  // named for one kind of output only
+  bool isDefault = false;
+};
+
+
+// The drivers' print quality options, the first a PPD has being its one.
+constexpr const char* kQualityOptions[] = {"OutputMode", "StpQuality", "cupsPrintQuality", "PrintoutMode"};
+
+int qualityNamed(std::string_view choice) {
+  const std::string c = lowerAlnum(choice);
+  auto has = [&](std::initializer_list<const char*> words) {
+    return std::ranges::any_of(words, [&](const char* w) { return c.find(w) != std::string::npos; });
+  };
+  if (has({"draft", "fast", "economy", "eco"})) return 3;
+  if (has({"best", "high", "photo", "fine", "max", "super", "ultra"})) return 5;
+  if (has({"normal", "standard", "medium"})) return 4;
+  return 0;
+}
+
+// The driver's print quality choices, in the PPD's order; none when it
+// has no such option.
+std::vector<QualityChoice> qualityChoices(ppd_file_t* ppd) {
+  std::vector<QualityChoice> out;
+  ppd_option_t* option = nullptr;
+  for (const char* name : kQualityOptions)
+    if (ppd && (option = ppdFindOption(ppd, name))) break;
+  if (!option) return out;
+  for (int i = 0; i < option->num_choices; ++i) {
+    const ppd_choice_t& c = option->choices[i];
+    QualityChoice q{option->keyword, c.choice, qualityNamed(c.choice)};
+    if (const char* res = c.code ? std::strstr(c.code, "/HWResolution") : nullptr)
+      if (std::sscanf(res, "/HWResolution [%d %d]", &q.x, &q.y) != 2 &&
+          std::sscanf(res, "/HWResolution[%d %d]", &q.x, &q.y) != 2)
+        q.x = q.y = 0;
+    const std::string name = lowerAlnum(c.choice);
+    q.grey = name.find("gray") != std::string::npos || name.find("grey") != std::string::npos ||
+             name.find("mono") != std::string::npos || name.find("black") != std::string::npos;
+    q.colour = name.find("rgb") != std::string::npos || name.find("color") != std::string::npos ||
+               name.find("colour") != std::string::npos || name.find("cmyk") != std::string::npos;
+    q.isDefault = option->defchoice == std::string_view(c.choice);
+    out.push_back(std::move(q));
+  }
+  return out;
+}
+
+// The choice among those `fits` takes, for grey output or not: one named
+// for that output over one named for the other, the default, then one
+// named for the quality alone ("Draft", "Normal", "Standard", "High",
+// "Best"), then the first.
+template <class Fits>
+const QualityChoice* pick(const std::vector<QualityChoice>& all, bool grey, Fits&& fits) {
+  const QualityChoice* best = nullptr;
+  int bestScore = -1;
+  for (const QualityChoice& c : all) {
+    if (c.quality == 0 || !fits(c)) continue;
+    const std::string name = lowerAlnum(c.choice);
+    const int score = ((grey ? c.grey || !c.colour : !c.grey) ? 4 : 0) + (c.isDefault ? 2 : 0) +
+                      (name == "draft" || name == "normal" || name == "standard" || name == "high" ? 1 : 0);
+    if (score > bestScore) {
+      best = &c;
+      bestScore = score;
+    }
+  }
+  return best;
+}
+
+const QualityChoice* choiceOfQuality(const std::vector<QualityChoice>& all, int quality, bool grey) {
+  return pick(all, grey, [&](const QualityChoice& c) { return c.quality == quality; });
+}
+
+const QualityChoice* choiceOfResolution(const std::vector<QualityChoice>& all, int x, int y, bool grey) {
+  return pick(all, grey, [&](const QualityChoice& c) { return c.x == x && c.y == y; });
+}
+#pragma GCC diagnostic pop
+
 // What the destination offers and its defaults, the instance's saved
 // options applied: "paper" (name, then width, length and the margins left,
 // top, right, bottom in hundredths of a millimetre, tab-separated) per
 // size, "paper-default", "custom-min" and "custom-max" (width, length),
 // "source"/"source-default", "resolution"/"resolution-default" ("x y"),
-// "quality"/"quality-default", "sides"/"sides-default",
+// "quality" (with the resolution it prints at where the driver tells, "q x
+// y")/"quality-default", "sides"/"sides-default",
 // "color"/"color-default", "orientation-default" (3 or 4),
 // "copies-default".
 Record capabilities(const Record& rq) {
@@ -322,13 +422,15 @@ Record capabilities(const Record& rq) {
       throw Failure{withReason("The settings of the printer '" + std::string(queue) + "' could not be read")};
     return attrs;
   };
-  IppPtr attrs = settings(dest->name);
+  std::string queue = dest->name;
+  IppPtr attrs = settings(queue.c_str());
   // A class has no paper or device of its own: its jobs go to its members,
   // the first one first, whose paper, printable area and settings it takes.
   if (ipp_attribute_t* members = ippFindAttribute(attrs.get(), "member-names", IPP_TAG_ZERO)) {
     const char* first = ippGetString(members, 0, nullptr);
     if (!first) throw Failure{"The printer class '" + destination + "' has no printers"};
-    attrs = settings(first);
+    queue = first;
+    attrs = settings(queue.c_str());
   }
   ipp_t* a = attrs.get();
   out.add("status", "done");
@@ -429,11 +531,25 @@ Record capabilities(const Record& rq) {
     const int x = ippGetResolution(r, 0, &y, &units);
     if (units == IPP_RES_PER_INCH && x > 0 && y > 0) resolution = resolutionText(x, y);
   }
-  if (ipp_attribute_t* q = ippFindAttribute(a, "print-quality-supported", IPP_TAG_ENUM))
-    for (int i = 0; i < ippGetCount(q); ++i) out.add("quality", std::to_string(ippGetInteger(q, i)));
   std::string quality;
   if (ipp_attribute_t* q = ippFindAttribute(a, "print-quality-default", IPP_TAG_ENUM))
     quality = std::to_string(ippGetInteger(q, 0));
+  // The qualities a driver offers are its own choices (the scheduler's
+  // print-quality reaches none of them); a driver without any prints at
+  // its default quality alone. A queue without a driver offers what the
+  // scheduler says.
+  const PpdPtr ppd = queuePpd(http, queue);
+  const std::vector<QualityChoice> choices = qualityChoices(ppd.get());
+  if (!ppd) {
+    if (ipp_attribute_t* q = ippFindAttribute(a, "print-quality-supported", IPP_TAG_ENUM))
+      for (int i = 0; i < ippGetCount(q); ++i) out.add("quality", std::to_string(ippGetInteger(q, i)));
+  } else if (choices.empty() && !quality.empty()) {
+    out.add("quality", quality);
+  }
+  const QualityChoice* chosenQuality = nullptr;
+  for (const QualityChoice& c : choices)
+    if (c.isDefault) chosenQuality = &c;
+  bool resolutionSaved = false;
   std::string orientation = "3";
   if (ipp_attribute_t* o = ippFindAttribute(a, "orientation-requested-default", IPP_TAG_ENUM))
     if (ippGetInteger(o, 0) == 4) orientation = "4";
@@ -483,13 +599,34 @@ Record capabilities(const Record& rq) {
                    : "color";
     } else if (name == "print-quality") {
       quality = value;
+      chosenQuality = nullptr;
+    } else if (!choices.empty() && name == choices.front().option) {
+      for (const QualityChoice& c : choices)
+        if (c.choice == value) chosenQuality = &c;
     } else if (name == "printer-resolution" || name == "Resolution") {
       int x = 0, y = 0;
-      if (std::sscanf(value.c_str(), "%dx%ddpi", &x, &y) == 2 || (std::sscanf(value.c_str(), "%ddpi", &x) == 1 && (y = x)))
+      if (std::sscanf(value.c_str(), "%dx%ddpi", &x, &y) == 2 || (std::sscanf(value.c_str(), "%ddpi", &x) == 1 && (y = x))) {
         resolution = resolutionText(x, y);
+        resolutionSaved = true;
+      }
     } else if (name == "copies") {
       copies = std::to_string(std::max(1, std::atoi(value.c_str())));
     }
+  }
+  // Each quality with the resolution of the driver's choice for it ("3 300
+  // 300"), and every resolution a choice prints at.
+  const bool grey = colour == "monochrome";
+  for (int q = 3; q <= 5; ++q)
+    if (const QualityChoice* c = choiceOfQuality(choices, q, grey))
+      out.add("quality", std::to_string(q) + (c->x > 0 ? ' ' + resolutionText(c->x, c->y) : ""));
+  for (const QualityChoice& c : choices)
+    if (c.quality != 0 && c.x > 0 && std::ranges::find(resolutions, resolutionText(c.x, c.y)) == resolutions.end()) {
+      resolutions.push_back(resolutionText(c.x, c.y));
+      out.add("resolution", resolutions.back());
+    }
+  if (chosenQuality && chosenQuality->quality != 0) {
+    quality = std::to_string(chosenQuality->quality);
+    if (chosenQuality->x > 0 && !resolutionSaved) resolution = resolutionText(chosenQuality->x, chosenQuality->y);
   }
   if (!paperDefault.empty()) out.add("paper-default", paperDefault);
   if (!source.empty()) out.add("source-default", source);
@@ -505,19 +642,20 @@ Record capabilities(const Record& rq) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 // The PPD options of the queue's driver that the scheduler does not derive
-// from the job's media-source and printer-resolution: InputSlot and
-// Resolution, as the driver names them. None for a queue without a PPD.
+// from the job's media-source, print-quality and printer-resolution:
+// InputSlot, the driver's quality option (OutputMode, StpQuality, ...) and
+// Resolution, as the driver names them. A resolution that is one of the
+// quality choices' takes that choice; one only the Resolution option has
+// takes the quality option's manual choice too, where it has one, since
+// the driver follows Resolution only then. None for a queue without a PPD.
 void addDriverOptions(http_t* http, const std::string& queue, int& count, cups_option_t*& options) {
   const char* source = cupsGetOption("media-source", count, options);
+  const char* quality = cupsGetOption("print-quality", count, options);
   const char* resolution = cupsGetOption("printer-resolution", count, options);
-  if (!source && !resolution) return;
-  time_t modified = 0;
-  char path[1024] = "";
-  if (cupsGetPPD3(http, queue.c_str(), &modified, path, sizeof path) != HTTP_STATUS_OK) return;
-  ppd_file_t* ppd = ppdOpenFile(path);
-  ::unlink(path);
+  if (!source && !quality && !resolution) return;
+  const PpdPtr ppd = queuePpd(http, queue);
   if (!ppd) return;
-  if (ppd_option_t* slot = source && !cupsGetOption("InputSlot", count, options) ? ppdFindOption(ppd, "InputSlot")
+  if (ppd_option_t* slot = source && !cupsGetOption("InputSlot", count, options) ? ppdFindOption(ppd.get(), "InputSlot")
                                                                                    : nullptr)
     for (int i = 0; i < slot->num_choices; ++i)
       if (sameSource(source, slot->choices[i].choice)) {
@@ -526,7 +664,18 @@ void addDriverOptions(http_t* http, const std::string& queue, int& count, cups_o
       }
   int x = 0, y = 0;
   if (resolution && std::sscanf(resolution, "%dx%ddpi", &x, &y) != 2 && std::sscanf(resolution, "%ddpi", &x) == 1) y = x;
-  if (ppd_option_t* res = x > 0 && !cupsGetOption("Resolution", count, options) ? ppdFindOption(ppd, "Resolution")
+  const std::vector<QualityChoice> choices = qualityChoices(ppd.get());
+  const char* colour = cupsGetOption("print-color-mode", count, options);
+  const bool grey = colour && std::strcmp(colour, "monochrome") == 0;
+  bool qualitySet = choices.empty() || cupsGetOption(choices.front().option.c_str(), count, options);
+  auto setQuality = [&](const QualityChoice* c) {
+    if (qualitySet || !c) return;
+    count = cupsAddOption(c->option.c_str(), c->choice.c_str(), count, &options);
+    qualitySet = true;
+  };
+  if (quality) setQuality(choiceOfQuality(choices, std::atoi(quality), grey));
+  if (x > 0) setQuality(choiceOfResolution(choices, x, y, grey));
+  if (ppd_option_t* res = x > 0 && !cupsGetOption("Resolution", count, options) ? ppdFindOption(ppd.get(), "Resolution")
                                                                                : nullptr)
     for (int i = 0; i < res->num_choices; ++i) {
       int cx = 0, cy = 0;
@@ -534,10 +683,12 @@ void addDriverOptions(http_t* http, const std::string& queue, int& count, cups_o
       if (std::sscanf(c, "%dx%ddpi", &cx, &cy) != 2 && std::sscanf(c, "%ddpi", &cx) == 1) cy = cx;
       if (cx == x && cy == y) {
         count = cupsAddOption("Resolution", c, count, &options);
+        for (const QualityChoice& manual : choices)
+          if (manual.quality == 0 && (lowerAlnum(manual.choice) == "none" || lowerAlnum(manual.choice) == "manual"))
+            setQuality(&manual);
         break;
       }
     }
-  ppdClose(ppd);
 }
 #pragma GCC diagnostic pop
 
@@ -554,7 +705,8 @@ bool coveredBy(std::string_view saved, int count, cups_option_t* options) {
   if (saved == "InputSlot") return has("media-source") || has("media");
   if (saved == "Duplex") return has("sides");
   if (saved == "ColorModel") return has("print-color-mode");
-  if (saved == "Resolution") return has("printer-resolution") || has("print-quality");
+  if (saved == "Resolution" || std::ranges::find(kQualityOptions, saved) != std::end(kQualityOptions))
+    return has("printer-resolution") || has("print-quality");
   if (saved == "landscape") return has("orientation-requested");
   if (saved == "Collate" || saved == "multiple-document-handling") return has("collate");
   return false;

@@ -144,7 +144,10 @@ Printer::Printer(PrintDestination destination, PrinterCapabilities capabilities,
       destinations_(std::move(destinations)),
       surface_(*this, 1, 1),
       copies_(std::max<int16_t>(1, caps_.copies)) {
-  if (caps_.resolution.x > 0) quality_ = static_cast<int16_t>(caps_.resolution.x);
+  // A driver that names its qualities starts at its own; else the default
+  // resolution is the quality.
+  const bool named = caps_.qualityResolutions.contains(caps_.quality);
+  if (caps_.resolution.x > 0 && !named) quality_ = static_cast<int16_t>(caps_.resolution.x);
   else if (caps_.quality == 3) quality_ = -1;
   else if (caps_.quality == 5) quality_ = -4;
   layOut();
@@ -249,35 +252,49 @@ int32_t ippQuality(int16_t quality) { return quality >= -2 ? 3 : quality == -3 ?
 
 }  // namespace
 
-PrintResolution Printer::resolution() const {
+bool Printer::namesQuality(int16_t quality) const {
+  return std::ranges::find(caps_.qualities, ippQuality(quality)) != caps_.qualities.end();
+}
+
+PrintResolution Printer::resolutionOf(int16_t quality) const {
   const auto& all = caps_.resolutions;
-  if (quality_ > 0) {
-    const auto it = std::ranges::find_if(all, [&](const PrintResolution& r) { return r.x == quality_; });
-    return it != all.end() ? *it : PrintResolution{quality_, quality_};
+  if (quality > 0) {
+    // x by x before x by another.
+    auto it = std::ranges::find(all, PrintResolution{quality, quality});
+    if (it == all.end()) it = std::ranges::find(all, quality, &PrintResolution::x);
+    return it != all.end() ? *it : PrintResolution{quality, quality};
+  }
+  // A quality the destination names is its own, at the resolution its
+  // driver tells; else the lowest resolution is draft, the highest high.
+  if (namesQuality(quality)) {
+    const auto it = caps_.qualityResolutions.find(ippQuality(quality));
+    return it != caps_.qualityResolutions.end() ? it->second : caps_.resolution;
   }
   if (all.empty()) return caps_.resolution;
-  // A quality the destination names is its own; else the lowest resolution
-  // is draft, the highest high.
-  if (std::ranges::find(caps_.qualities, ippQuality(quality_)) != caps_.qualities.end()) return caps_.resolution;
   const auto [lo, hi] = std::ranges::minmax_element(all, {}, &PrintResolution::x);
-  if (quality_ >= -2) return *lo;
-  if (quality_ == -4) return *hi;
+  if (quality >= -2) return *lo;
+  if (quality == -4) return *hi;
   return caps_.resolution.x > 0 ? caps_.resolution : *lo;
 }
 
+PrintResolution Printer::resolution() const { return resolutionOf(quality_); }
+
 void Printer::setPrintQuality(int16_t value) {
   if (value == quality_) return;
+  int16_t next = value;
   if (value > 0) {
     if (std::ranges::find(caps_.resolutions, value, &PrintResolution::x) == caps_.resolutions.end())
       raise(err::InvalidPropertyValue);
   } else if (value < -4 || value == 0) {
     raise(err::InvalidPropertyValue);
-  } else if (std::ranges::find(caps_.qualities, ippQuality(value)) == caps_.qualities.end() &&
-             caps_.resolutions.empty()) {
-    raise(err::InvalidPropertyValue);
+  } else if (!namesQuality(value)) {
+    // A quality the queue has no choice for is the resolution it prints at.
+    if (caps_.resolutions.empty()) raise(err::InvalidPropertyValue);
+    next = static_cast<int16_t>(resolutionOf(value).x);
+    if (next == quality_) return;
   }
   changing(u"PrintQuality");
-  quality_ = value;
+  quality_ = next;
 }
 
 double Printer::twipsPerPixelX() const {
@@ -376,8 +393,7 @@ std::vector<std::pair<std::string, std::string>> Printer::jobOptions() const {
   if (!caps_.sides.empty() && !side_.empty()) out.emplace_back("sides", side_);
   if (!caps_.colorModes.empty() && !colorMode_.empty()) out.emplace_back("print-color-mode", colorMode_);
   if (!source_.empty()) out.emplace_back("media-source", source_);
-  if (quality_ < 0 && std::ranges::find(caps_.qualities, ippQuality(quality_)) != caps_.qualities.end())
-    out.emplace_back("print-quality", std::to_string(ippQuality(quality_)));
+  if (quality_ < 0 && namesQuality(quality_)) out.emplace_back("print-quality", std::to_string(ippQuality(quality_)));
   if (!caps_.resolutions.empty())
     if (const PrintResolution r = resolution(); r.x > 0)
       out.emplace_back("printer-resolution",

@@ -11,7 +11,8 @@
 // Device settings, in the platform's numbers: Orientation (1 portrait, 2
 // landscape), PaperSize (1 Letter, 5 Legal, 8 A3, 9 A4, 11 A5, ... 256 a
 // size of its own, Width and Height), PrintQuality (-1 draft .. -4 high, or
-// dots per inch), Duplex (1 simplex, 2 long edge, 3 short edge), ColorMode
+// dots per inch; a quality the destination has no choice for reads as the
+// resolution it prints at), Duplex (1 simplex, 2 long edge, 3 short edge), ColorMode
 // (1 monochrome, 2 colour), PaperBin (the destination's trays). They start
 // as the destination's defaults (its instance's saved options applied),
 // take only what it offers (380 otherwise, nothing changed), lay the pages
@@ -109,8 +110,12 @@ class Printer : public Object, public VectorPage {
   // (the width or the height) nearest in the other.
   void setSize(double width, double height, bool keepWidth);
   void layOut();
-  // The resolution a job asks for (0 x 0: none).
+  // The resolution a job asks for (0 x 0: none): that of quality_, and
+  // that a PrintQuality value stands for.
   PrintResolution resolution() const;
+  PrintResolution resolutionOf(int16_t quality) const;
+  // Whether the destination names the quality (-1 .. -4) as its own.
+  bool namesQuality(int16_t quality) const;
 
   PrintDestination destination_;
   PrinterCapabilities caps_;

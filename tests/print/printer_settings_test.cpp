@@ -114,6 +114,7 @@ TEST_F(PrinterSettings, EachValueChangesThePageAndTheJob) {
     int16_t value;
     const char* option;  // the job's option it sets
     const char* expected;
+    int16_t reads = 0;  // what the property reads afterwards, 0: the value
   };
   const Case cases[] = {
       {u"Orientation", 2, "orientation-requested", "4"},
@@ -123,14 +124,16 @@ TEST_F(PrinterSettings, EachValueChangesThePageAndTheJob) {
       {u"PaperBin", 2, "media-source", "tray-2"},
       {u"PaperBin", 4, "media-source", "manual"},
       {u"PrintQuality", 1200, "printer-resolution", "1200dpi"},
-      {u"PrintQuality", -1, "printer-resolution", "300dpi"},  // draft: the lowest
-      {u"PrintQuality", -4, "printer-resolution", "1200dpi"},
+      // The queue names no draft or high quality: the lowest and the highest
+      // resolution stand for them, and are what the printer says.
+      {u"PrintQuality", -1, "printer-resolution", "300dpi", 300},
+      {u"PrintQuality", -4, "printer-resolution", "1200dpi", 1200},
       {u"PrintQuality", -3, "print-quality", "4"},  // the quality the queue names
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.property) + " " + std::to_string(c.value));
     ASSERT_EQ(let(c.property, Variant::i2(c.value)), 0);
-    EXPECT_EQ(get(c.property), Variant::i2(c.value));
+    EXPECT_EQ(get(c.property), Variant::i2(c.reads ? c.reads : c.value));
     EXPECT_EQ(option(printed(), c.option), c.expected);
   }
 

@@ -4,7 +4,8 @@
 // resolutions, colour), both on the test's backend, so every job's output
 // (PostScript from the drivers' filters) lands in the test's folder. Each
 // output is turned into PDF and checked for its page size, its text and its
-// ink.
+// ink. The raster drivers hpcups and gutenprint are checked for the print
+// quality choices their jobs reach them with.
 #include <gtest/gtest.h>
 
 #include <cups/cups.h>
@@ -174,23 +175,31 @@ class RealDrivers : public testing::DialogFormTest {
   }
   void method(const char16_t* name, std::vector<Variant> args = {}) { printer->invoke(name, InvokeKind::Method, args); }
 
-  // Prints two lines and a box, ends the document, and reads what the
-  // queue's driver made of it.
-  Output printAndRead(const std::string& words) {
-    const fs::path& dir = folder.path();
-    const fs::path out = dir / "page.pdf";
+  // Prints two lines and a box, ends the document, and waits for what the
+  // queue's driver made of it: the options the backend was given, and
+  // whether there was any output.
+  bool print(const std::string& words, std::string& options) {
+    const fs::path out = folder.path() / "page.pdf";
     fs::remove(out);
     method(u"Print", {Variant(BStr(utf16(words)))});
     method(u"Line", {Variant(0), Variant(0), Variant(1440), Variant(1440), Variant::missing(), Variant(u"B")});
     method(u"Print", {Variant(u"second line")});
     method(u"EndDoc");
-    for (int i = 0; i < 300 && !fs::exists(out); ++i) std::this_thread::sleep_for(100ms);
-    Output o;
+    for (int i = 0; i < 600 && !fs::exists(out); ++i) std::this_thread::sleep_for(100ms);
     if (!fs::exists(out)) {
       ADD_FAILURE() << "no output\n" << scheduler->logs();
-      return o;
+      return false;
     }
-    o.options = readFile(dir / "page.options");
+    options = readFile(folder.path() / "page.options");
+    return true;
+  }
+
+  // Prints as print() does and reads the page the driver made (PostScript).
+  Output printAndRead(const std::string& words) {
+    const fs::path& dir = folder.path();
+    const fs::path out = dir / "page.pdf";
+    Output o;
+    if (!print(words, o.options)) return o;
     const fs::path pdf = dir / "page.converted.pdf";
     // At a fixed resolution: the drivers' HWResolution would shrink the
     // page's marks in the conversion (by resolution / 720).
@@ -401,6 +410,57 @@ TEST_F(RealDrivers, AClassOfLettersLasersPrintsOnLetterInsideTheirMargins) {
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.number(), err::PrinterError);
       EXPECT_NE(e.description().find(name), BStr::npos) << utf8(e.description());
+    }
+  }
+}
+
+// The drivers' own quality choices: hpcups's OutputMode and gutenprint's
+// StpQuality. A quality or a resolution reaches the driver as its choice,
+// and the printer object tells the resolution that choice prints at.
+TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
+  for (const char* f : {"/usr/share/cups/drv/hpcups.drv", "/usr/lib/cups/driver/gutenprint.5.3"})
+    if (!fs::exists(f)) GTEST_SKIP() << f << " is not installed (scripts/setup.sh installs it)";
+  admin({"-p", "svx-hp", "-E", "-v", "svxfile:/", "-m", "drv:///hpcups.drv/hp-laserjet_4000_series-pcl3.ppd"});
+  admin({"-p", "svx-gp", "-E", "-v", "svxfile:/", "-m", "gutenprint.5.3://escp2-r200/expert"});
+
+  // Their defaults: Normal at 600 dpi; Standard at 720 x 360.
+  choose(u"svx-hp");
+  EXPECT_EQ(get(u"PrintQuality"), Variant::i2(-3));
+  EXPECT_EQ(get(u"TwipsPerPixelX"), Variant(2.4f));
+  choose(u"svx-gp");
+  EXPECT_EQ(get(u"PrintQuality"), Variant::i2(-3));
+  EXPECT_EQ(get(u"TwipsPerPixelX"), Variant(2.0f));
+  EXPECT_EQ(get(u"TwipsPerPixelY"), Variant(4.0f));
+
+  struct Case {
+    const char16_t* queue;
+    int16_t quality;
+    const char* choice;  // the driver's option as the job reaches it
+    float twipsPerPixel;
+    int16_t reads = 0;  // what PrintQuality reads afterwards, 0: the value set
+  };
+  const Case cases[] = {
+      {u"svx-hp", -1, "OutputMode=Draft", 4.8f},  {u"svx-hp", -4, "OutputMode=Best", 2.4f},
+      {u"svx-hp", 300, "OutputMode=Draft", 4.8f}, {u"svx-hp", -3, "OutputMode=Normal", 2.4f},
+      {u"svx-gp", -4, "StpQuality=High", 2.0f},   {u"svx-gp", 720, "StpQuality=High", 2.0f},
+      {u"svx-gp", -1, "StpQuality=Draft", 4.0f},
+      // A driver without quality choices: its resolutions stand for them.
+      {u"svx-laser", -4, "Resolution=1200dpi", 1.2f, 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(utf8(c.queue) + " " + std::to_string(c.quality));
+    choose(c.queue);
+    // The photo printer's 4 x 6 in. card keeps its raster small.
+    if (BStrView(c.queue) == u"svx-gp") {
+      ASSERT_EQ(let(u"Height", Variant(8640)), 0);
+    }
+    ASSERT_EQ(let(u"PrintQuality", Variant::i2(c.quality)), 0);
+    EXPECT_EQ(get(u"PrintQuality"), Variant::i2(c.reads ? c.reads : c.quality));
+    EXPECT_EQ(get(u"TwipsPerPixelX"), Variant(c.twipsPerPixel));
+    EXPECT_EQ(get(u"TwipsPerPixelY"), Variant(c.twipsPerPixel));
+    std::string options;
+    if (print("quality", options)) {
+      EXPECT_NE(options.find(c.choice), std::string::npos) << options;
     }
   }
 }
