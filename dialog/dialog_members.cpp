@@ -561,7 +561,14 @@ ReferenceNotes dialogReferenceNotes() {
       "and writes their properties through the Get and Set members, shows the window with `ShowModal` and receives "
       "every user action as an event named family plus event, with the control's index first. Members that take "
       "`lngErrNumber` and `strErrDescription` leave 0 and \"\" in them after a success and the error's number and "
-      "description after a failure.";
+      "description after a failure.\n\n"
+      "`intPictureContainerIndex`, which every Load member takes first, is the index of a PictureCtrl element (a "
+      "picture box) that the new control goes into; left out, the control goes on the form. Only a picture box "
+      "holds controls: a Frame draws a border and a caption but holds nothing, so a control placed over a frame "
+      "stays on the form (and a frame's index given here names the picture box of that index). Option buttons form one group per container: the option buttons on the form are one "
+      "group, and those in each picture box another. To make two groups of option buttons, load a picture box for "
+      "each (`var box = dlg.LoadPictureCtrl(Missing, err, desc)`) and pass its index when loading the options "
+      "(`dlg.LoadOption(box, err, desc)`).";
   notes.events =
       "A script receives an event in the function named by the prefix it connected the object with and the event's "
       "name: created with `WScript.CreateObject(\"Sorvanelix.Dialog\", \"dlg_\")`, a `Dialog` calls "

@@ -2,10 +2,15 @@
 # Builds and runs the whole test suite twice: a normal build and one under
 # AddressSanitizer and UndefinedBehaviorSanitizer. A test that fails is run once
 # more (the X11 tests time a person's input on a shared machine); its first
-# failure stays in the output.
+# failure stays in the output. Every core builds and tests: JOBS=n uses n jobs
+# instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
+if ! [[ $jobs =~ ^[1-9][0-9]*$ ]]; then
+  echo "test.sh: JOBS must be a number of jobs (1 or more), not '$jobs'" >&2
+  exit 2
+fi
 root=$PWD
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -1,5 +1,5 @@
 // What a script writer tries first: a script array as a list, a walk over
-// a collection with Enumerator, console.log.
+// a collection with Enumerator, two groups of option buttons, console.log.
 var dlg = new ActiveXObject("Sorvanelix.Dialog");
 var err = new Ref(0), desc = new Ref("");
 function check(cond, what) { if (!cond) { console.error("FAIL " + what); WScript.Quit(1); } }
@@ -21,4 +21,11 @@ check(names.join().indexOf("List") >= 0, "the list among the controls: " + names
 var printers = 0;
 for (var p = new Enumerator(dlg.ListOfInstalledPrinters()); !p.atEnd(); p.moveNext()) ++printers;
 check(printers >= 0, "the printers");
+// Two groups of option buttons: one in each picture box.
+var box1 = dlg.LoadPictureCtrl(Missing, err, desc), box2 = dlg.LoadPictureCtrl(Missing, err, desc);
+var a1 = dlg.LoadOption(box1, err, desc), a2 = dlg.LoadOption(box1, err, desc);
+var b1 = dlg.LoadOption(box2, err, desc), b2 = dlg.LoadOption(box2, err, desc);
+function option(i) { return dlg.OptionObject(i, err, desc); }
+option(a2).Value = true; option(b1).Value = true; option(b2).Value = true;
+check(!option(a1).Value && option(a2).Value && !option(b1).Value && option(b2).Value, "two option groups");
 console.log("script writer ok");
