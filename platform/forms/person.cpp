@@ -116,6 +116,75 @@ bool accessKeyChord(int16_t keyCode, int16_t shift) {
          ((keyCode >= 'A' && keyCode <= 'Z') || (keyCode >= '0' && keyCode <= '9'));
 }
 
+// Where a list's caret key moves from `at` (count items, `rows` shown);
+// -2 for another key.
+int listKeyTarget(int16_t keyCode, int at, int count, int rows) {
+  const int page = std::max(1, rows - 1);
+  int target = at;
+  switch (keyCode) {
+    case 38: target = at - 1; break;     // up
+    case 40: target = at + 1; break;     // down
+    case 33: target = at - page; break;  // page up
+    case 34: target = at + page; break;  // page down
+    case 36: target = 0; break;          // home
+    case 35: target = count - 1; break;  // end
+    default: return -2;
+  }
+  return std::clamp(target, 0, count - 1);
+}
+
+// A caret key on a list; on a list of extended multiple selection Shift
+// extends the selection and Ctrl moves the caret alone.
+void listKey(ListBox& list, int16_t keyCode, int16_t shift) {
+  const int16_t count = list.listCount();
+  if (count == 0) return;
+  const int target = listKeyTarget(keyCode, list.listIndex(), count, list.visibleRows());
+  if (target < 0) return;
+  if (list.multiSelect() == 2 && list.style() == 0)
+    return list.extendTo(static_cast<int16_t>(target), shift, ListBox::ExtendBy::Key);
+  if (target != list.listIndex() && (shift & (vbCtrlMask | vbAltMask)) == 0)
+    list.setListIndex(static_cast<int16_t>(target));
+}
+
+// Keys on a combo box: F4 and Alt+Down open or close its list; while it is
+// open the caret keys mark an item (Enter chooses it, Escape closes), while
+// it is closed they choose one.
+void comboKey(ComboBox& combo, int16_t keyCode, int16_t shift) {
+  const bool toggle = (keyCode == 115 && (shift & vbAltMask) == 0) ||
+                      ((keyCode == 40 || keyCode == 38) && (shift & vbAltMask) != 0);
+  if (toggle) {
+    if (combo.listOpen()) return combo.chooseFromList(combo.markedItem());
+    return combo.openList();
+  }
+  if (combo.listCount() == 0 || (shift & (vbCtrlMask | vbAltMask)) != 0) return;
+  if (!combo.listOpen()) {
+    // A closed box: Up and Down (on a drop-down list also the page keys,
+    // Home and End) choose the item at once.
+    if (combo.style() != 2 && keyCode != 38 && keyCode != 40) return;
+    const int target = listKeyTarget(keyCode, combo.listIndex(), combo.listCount(), ComboBox::kListRows);
+    if (target >= 0 && target != combo.listIndex()) combo.setListIndex(static_cast<int16_t>(target));
+    return;
+  }
+  const int target = listKeyTarget(keyCode, combo.markedItem(), combo.listCount(), ComboBox::kListRows);
+  if (target >= 0) combo.markItem(static_cast<int16_t>(target));
+}
+
+// Keys the window takes before the control with the focus sees them:
+// plain Tab, Enter and Esc (the focus in tab order, the Default and Cancel
+// buttons; they act on their press alone) and Alt+F4 (the close box).
+bool windowKey(int16_t keyCode, int16_t shift) {
+  const int16_t chord = shift & (vbCtrlMask | vbAltMask);
+  return (chord == 0 && (keyCode == vbKeyTab || keyCode == vbKeyReturn || keyCode == vbKeyEscape)) ||
+         (keyCode == vbKeyF4 && chord == vbAltMask);
+}
+
+void actOnWindowKey(Form& f, int16_t keyCode, int16_t shift) {
+  if (keyCode == vbKeyTab) return pressTab(f, (shift & vbShiftMask) != 0);
+  if (keyCode == vbKeyReturn) return pressEnter(f);
+  if (keyCode == vbKeyEscape) return pressEsc(f);
+  f.unload(vbFormControlMenu);
+}
+
 int16_t keyCodeOf(char16_t ch, int16_t& shift) {
   if (ch >= u'a' && ch <= u'z') return static_cast<int16_t>(ch - u'a' + u'A');
   if (ch >= u'A' && ch <= u'Z') {
@@ -192,10 +261,13 @@ void clickAt(Form& f, double x, double y) {
   personClick(f, nullptr, x, y, false);
 }
 
-void keyDown(Control& c, int16_t keyCode, int16_t shift) {
-  if (!takesInput(c)) return;
-  if (EditMenu* m = formOf(c).editMenu()) return menuKey(formOf(c), *m, keyCode);
-  Control& t = keyTarget(c);
+namespace {
+
+// KeyDown on the control with the focus (the form's first with KeyPreview);
+// unless a script set KeyCode to 0, the key then acts: an access key, the
+// context menu's chord, the control's own key (a text field's editing keys),
+// a list's or a combo box's caret keys.
+void controlKeyDown(Control& t, int16_t keyCode, int16_t shift) {
   Ref<Control> keep(&t);
   Form& f = formOf(t);
   if (f.keyPreview()) {
@@ -210,10 +282,61 @@ void keyDown(Control& c, int16_t keyCode, int16_t shift) {
     return formOf(t).openEditMenu(t, x, y);
   }
   t.pressKey(keyCode, shift);
+  if (auto* list = dynamic_cast<ListBox*>(&t); list && list->loaded() && (shift & vbAltMask) == 0)
+    listKey(*list, keyCode, shift);
+  if (auto* combo = dynamic_cast<ComboBox*>(&t); combo && combo->loaded()) comboKey(*combo, keyCode, shift);
 }
 
-void keyPress(Control& c, int16_t keyAscii) {
+void controlKeyUp(Control& t, int16_t keyCode, int16_t shift) {
+  Ref<Control> keep(&t);
+  Form& f = formOf(t);
+  if (f.keyPreview()) {
+    f.onKeyUp(keyCode, shift);
+    if (keyCode == 0) return;
+  }
+  t.fireKey(ControlEvent::KeyUp, keyCode, shift);
+}
+
+// The character a key stroke gives (0: none). Alt with a key gives none;
+// Ctrl with a letter its control character (Ctrl+C: 3), Ctrl+Backspace DEL.
+int16_t strokeCharacter(int16_t keyCode, int16_t shift) {
+  const bool ctrlLetter = (shift & vbCtrlMask) != 0 && keyCode >= 'A' && keyCode <= 'Z';
+  // The keys that give a character: Backspace, Enter, Esc, Space, the
+  // digits and the letters (the codes between are caret keys).
+  const bool printable = keyCode == 32 || (keyCode >= '0' && keyCode <= '9') || (keyCode >= 'A' && keyCode <= 'Z');
+  const bool character = !altAlone(shift) && (keyCode == vbKeyBack || keyCode == vbKeyReturn ||
+                                               keyCode == vbKeyEscape ||
+                                               (printable && ((shift & vbCtrlMask) == 0 || ctrlLetter)));
+  if (!character) return 0;
+  if (ctrlLetter) return static_cast<int16_t>(keyCode - 'A' + 1);
+  if (keyCode == vbKeyBack && (shift & vbCtrlMask) != 0) return 127;  // DEL
+  if (keyCode >= 'A' && keyCode <= 'Z' && !(shift & vbShiftMask)) return static_cast<int16_t>(keyCode + 32);
+  return keyCode;
+}
+
+// A whole stroke on the control with the focus, past the window's keys (an
+// Enter or Esc that no button takes).
+void controlStroke(Control& t, int16_t keyCode) {
+  Ref<Control> keep(&t);
+  controlKeyDown(t, keyCode, 0);
+  if (t.loaded()) keyPress(t, strokeCharacter(keyCode, 0));
+  if (t.loaded()) controlKeyUp(t, keyCode, 0);
+}
+
+}  // namespace
+
+void keyDown(Control& c, int16_t keyCode, int16_t shift) {
   if (!takesInput(c)) return;
+  if (EditMenu* m = formOf(c).editMenu()) return menuKey(formOf(c), *m, keyCode);
+  Control& t = keyTarget(c);
+  if (windowKey(keyCode, shift)) return actOnWindowKey(formOf(t), keyCode, shift);
+  controlKeyDown(t, keyCode, shift);
+}
+
+void keyPress(Control& c, int16_t keyAscii, int16_t shift) {
+  if (!takesInput(c)) return;
+  // Alt with a key is a key of the window (an access key), not a character.
+  if (altAlone(shift)) return;
   if (EditMenu* m = formOf(c).editMenu()) return menuChar(formOf(c), *m, keyAscii);
   Control& t = keyTarget(c);
   Ref<Control> keep(&t);
@@ -229,40 +352,20 @@ void keyPress(Control& c, int16_t keyAscii) {
 void keyUp(Control& c, int16_t keyCode, int16_t shift) {
   if (!takesInput(c)) return;
   if (formOf(c).editMenu()) return;  // the open menu takes the keys
-  Control& t = keyTarget(c);
-  Ref<Control> keep(&t);
-  Form& f = formOf(t);
-  if (f.keyPreview()) {
-    f.onKeyUp(keyCode, shift);
-    if (keyCode == 0) return;
-  }
-  t.fireKey(ControlEvent::KeyUp, keyCode, shift);
+  // The window's keys did their work on the press.
+  if (windowKey(keyCode, shift)) return;
+  controlKeyUp(keyTarget(c), keyCode, shift);
 }
 
 void keyStroke(Control& c, int16_t keyCode, int16_t shift) {
   Ref<Control> keep(&c);
   keyDown(c, keyCode, shift);
-  if (!c.loaded()) return;
+  if (!c.loaded() || windowKey(keyCode, shift)) return;
   // The rest of the stroke goes where the focus is now: an access key may
   // have moved it.
   Control* focused = formOf(c).activeControl();
   Ref<Control> rest(focused ? focused : &c);
-  // Alt with a key gives no character; Ctrl with a letter its control
-  // character (Ctrl+C: 3).
-  const bool ctrlLetter = (shift & vbCtrlMask) != 0 && keyCode >= 'A' && keyCode <= 'Z';
-  // The keys that give a character: Backspace, Enter, Esc, Space, the
-  // digits and the letters (the codes between are caret keys).
-  const bool printable = keyCode == 32 || (keyCode >= '0' && keyCode <= '9') || (keyCode >= 'A' && keyCode <= 'Z');
-  const bool character = !altAlone(shift) && (keyCode == vbKeyBack || keyCode == vbKeyReturn ||
-                                               keyCode == vbKeyEscape ||
-                                               (printable && ((shift & vbCtrlMask) == 0 || ctrlLetter)));
-  if (character && rest->loaded()) {
-    int16_t ascii = keyCode;
-    if (keyCode >= 'A' && keyCode <= 'Z' && !(shift & vbShiftMask)) ascii = static_cast<int16_t>(keyCode + 32);
-    if (ctrlLetter) ascii = static_cast<int16_t>(keyCode - 'A' + 1);
-    if (keyCode == vbKeyBack && (shift & vbCtrlMask) != 0) ascii = 127;  // DEL
-    keyPress(*rest, ascii);
-  }
+  if (const int16_t ascii = strokeCharacter(keyCode, shift); ascii != 0 && rest->loaded()) keyPress(*rest, ascii);
   if (rest->loaded()) keyUp(*rest, keyCode, shift);
 }
 
@@ -280,6 +383,11 @@ void type(Control& c, BStrView text) {
     }
     int16_t shift = 0;
     const int16_t code = keyCodeOf(ch, shift);
+    // Tab, Enter and Esc are the window's keys, as when a person types them.
+    if (windowKey(code, shift)) {
+      keyStroke(c, code, shift);
+      continue;
+    }
     keyDown(c, code, shift);
     if (c.loaded()) keyPress(c, static_cast<int16_t>(ch));
     if (c.loaded()) keyUp(c, code, shift);
@@ -300,7 +408,7 @@ void pressEnter(Form& f) {
   if (!(text && text->multiLine()))
     if (auto* d = dynamic_cast<CommandButton*>(f.defaultButton()); d && d->shownOnForm() && d->enabledOnForm())
       return d->press();
-  if (active) keyStroke(*active, vbKeyReturn);
+  if (active) controlStroke(*active, vbKeyReturn);
 }
 
 void pressEsc(Form& f) {
@@ -310,7 +418,7 @@ void pressEsc(Form& f) {
   if (ComboBox* open = openCombo(f)) return open->closeList();
   if (auto* b = dynamic_cast<CommandButton*>(f.cancelButton()); b && b->shownOnForm() && b->enabledOnForm())
     return b->press();
-  if (Control* active = f.activeControl()) keyStroke(*active, vbKeyEscape);
+  if (Control* active = f.activeControl()) controlStroke(*active, vbKeyEscape);
 }
 
 void pressTab(Form& f, bool backwards) {
@@ -398,59 +506,6 @@ void fireAt(Control& c, ControlEvent e, int16_t button, int16_t shift, double x,
   if (!hasMouseEvents(c) || !c.loaded()) return;
   float fx = static_cast<float>(x), fy = static_cast<float>(y);
   c.fireMouse(e, button, shift, fx, fy);
-}
-
-// Where a list's caret key moves from `at` (count items, `rows` shown);
-// -2 for another key.
-int listKeyTarget(int16_t keyCode, int at, int count, int rows) {
-  const int page = std::max(1, rows - 1);
-  int target = at;
-  switch (keyCode) {
-    case 38: target = at - 1; break;     // up
-    case 40: target = at + 1; break;     // down
-    case 33: target = at - page; break;  // page up
-    case 34: target = at + page; break;  // page down
-    case 36: target = 0; break;          // home
-    case 35: target = count - 1; break;  // end
-    default: return -2;
-  }
-  return std::clamp(target, 0, count - 1);
-}
-
-// A caret key on a list; on a list of extended multiple selection Shift
-// extends the selection and Ctrl moves the caret alone.
-void listKey(ListBox& list, int16_t keyCode, int16_t shift) {
-  const int16_t count = list.listCount();
-  if (count == 0) return;
-  const int target = listKeyTarget(keyCode, list.listIndex(), count, list.visibleRows());
-  if (target < 0) return;
-  if (list.multiSelect() == 2 && list.style() == 0)
-    return list.extendTo(static_cast<int16_t>(target), shift, ListBox::ExtendBy::Key);
-  if (target != list.listIndex() && (shift & (vbCtrlMask | vbAltMask)) == 0)
-    list.setListIndex(static_cast<int16_t>(target));
-}
-
-// Keys on a combo box: F4 and Alt+Down open or close its list; while it is
-// open the caret keys mark an item (Enter chooses it, Escape closes), while
-// it is closed they choose one.
-void comboKey(ComboBox& combo, int16_t keyCode, int16_t shift) {
-  const bool toggle = (keyCode == 115 && (shift & vbAltMask) == 0) ||
-                      ((keyCode == 40 || keyCode == 38) && (shift & vbAltMask) != 0);
-  if (toggle) {
-    if (combo.listOpen()) return combo.chooseFromList(combo.markedItem());
-    return combo.openList();
-  }
-  if (combo.listCount() == 0 || (shift & (vbCtrlMask | vbAltMask)) != 0) return;
-  if (!combo.listOpen()) {
-    // A closed box: Up and Down (on a drop-down list also the page keys,
-    // Home and End) choose the item at once.
-    if (combo.style() != 2 && keyCode != 38 && keyCode != 40) return;
-    const int target = listKeyTarget(keyCode, combo.listIndex(), combo.listCount(), ComboBox::kListRows);
-    if (target >= 0 && target != combo.listIndex()) combo.setListIndex(static_cast<int16_t>(target));
-    return;
-  }
-  const int target = listKeyTarget(keyCode, combo.markedItem(), combo.listCount(), ComboBox::kListRows);
-  if (target >= 0) combo.markItem(static_cast<int16_t>(target));
 }
 
 }  // namespace
@@ -678,24 +733,8 @@ void keyDownOn(Form& f, int16_t keyCode, int16_t shift) {
   if (!input::takesInput(f)) return;
   Ref<Form> keep(&f);
   if (EditMenu* m = f.editMenu()) return menuKey(f, *m, keyCode);
-  const bool plain = (shift & (vbCtrlMask | vbAltMask)) == 0;
-  // Alt+F4 is the window's close box from the keyboard (where no window
-  // manager takes the chord first).
-  if (keyCode == vbKeyF4 && (shift & (vbCtrlMask | vbAltMask)) == vbAltMask) {
-    f.unload(vbFormControlMenu);
-    return;
-  }
-  if (keyCode == vbKeyTab && plain) return pressTab(f, (shift & vbShiftMask) != 0);
-  if (keyCode == vbKeyReturn && plain) return pressEnter(f);
-  if (keyCode == vbKeyEscape && plain) return pressEsc(f);
-  if (Control* active = f.activeControl()) {
-    Ref<Control> hold(active);
-    keyDown(*active, keyCode, shift);
-    if (auto* list = dynamic_cast<ListBox*>(active); list && list->loaded() && (shift & vbAltMask) == 0)
-      listKey(*list, keyCode, shift);
-    if (auto* combo = dynamic_cast<ComboBox*>(active); combo && combo->loaded()) comboKey(*combo, keyCode, shift);
-    return;
-  }
+  if (Control* active = f.activeControl()) return keyDown(*active, keyCode, shift);
+  if (windowKey(keyCode, shift)) return actOnWindowKey(f, keyCode, shift);
   f.onKeyDown(keyCode, shift);
   if (keyCode != 0 && f.isLoaded() && accessKeyChord(keyCode, shift)) f.pressAccessKey(static_cast<char16_t>(keyCode));
 }
@@ -703,23 +742,19 @@ void keyDownOn(Form& f, int16_t keyCode, int16_t shift) {
 void charOn(Form& f, char16_t ch, int16_t shift) {
   if (!input::takesInput(f)) return;
   Ref<Form> keep(&f);
-  // Alt with a key is a key of the window (an access key), not a character.
   if (altAlone(shift)) return;
   int16_t ascii = static_cast<int16_t>(ch);
   if (EditMenu* m = f.editMenu()) return menuChar(f, *m, ascii);
-  if (Control* active = f.activeControl()) return keyPress(*active, ascii);
+  if (Control* active = f.activeControl()) return keyPress(*active, ascii, shift);
   f.onKeyPress(ascii);
 }
 
 void keyUpOn(Form& f, int16_t keyCode, int16_t shift) {
   if (!input::takesInput(f)) return;
   Ref<Form> keep(&f);
-  // Tab, Enter and Esc did their work on the press.
-  if ((keyCode == vbKeyTab || keyCode == vbKeyReturn || keyCode == vbKeyEscape) &&
-      (shift & (vbCtrlMask | vbAltMask)) == 0)
-    return;
   if (f.editMenu()) return;
   if (Control* active = f.activeControl()) return keyUp(*active, keyCode, shift);
+  if (windowKey(keyCode, shift)) return;
   f.onKeyUp(keyCode, shift);
 }
 

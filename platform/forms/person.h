@@ -66,21 +66,29 @@ void clickAt(Form& f, double x, double y);
 // a list or text box the same, without mouse events, focus or Click.
 void clickAt(Control& c, double x, double y);
 
-// Keys go to the control, after the focus has moved to it (when it can).
-// After its KeyDown the key acts: Alt with a letter or a digit is an access
-// key of the form (Form::pressAccessKey), the Menu key or Shift+F10 opens a
-// text field's context menu, any other key is the control's own (a text
-// box's editing keys, an option group's arrows). While a context menu is
+// Keys go to the control, after the focus has moved to it (when it can),
+// as a display delivers a person's keys (keyDownOn, charOn, keyUpOn: the
+// same path). The window's keys act on their press, before the control sees
+// them: plain Tab moves the focus, Enter and Esc press the Default and
+// Cancel buttons (pressTab, pressEnter, pressEsc), Alt+F4 closes the window
+// as its close box does; their release raises nothing. After its KeyDown any
+// other key acts (unless a script set KeyCode to 0): Alt with a letter or a
+// digit is an access key of the form (Form::pressAccessKey), the Menu key or
+// Shift+F10 opens a text field's context menu, any other key is the
+// control's own (a text box's editing keys, an option group's arrows, a
+// list's and a combo box's caret keys). A character typed with Alt (and
+// without Ctrl) is none: its key was an access key. While a context menu is
 // open, the keys and characters sent to any control of its form work the
 // menu (EditMenu).
 void keyDown(Control& c, int16_t keyCode, int16_t shift = 0);
-void keyPress(Control& c, int16_t keyAscii);
+void keyPress(Control& c, int16_t keyAscii, int16_t shift = 0);
 void keyUp(Control& c, int16_t keyCode, int16_t shift = 0);
 // KeyDown, KeyPress (for a key that gives a character: Ctrl with a letter
 // gives its control character, Ctrl+Backspace DEL (127), Alt none), KeyUp; the KeyPress and KeyUp go
 // where the focus is after the KeyDown.
 void keyStroke(Control& c, int16_t keyCode, int16_t shift = 0);
-// Types each character as a key stroke.
+// Types each character as a key stroke (a tab, a carriage return and an
+// escape as the window's keys).
 void type(Control& c, BStrView text);
 void pressEnter(Form& f);
 void pressEsc(Form& f);
@@ -119,11 +127,6 @@ void clickScrollPart(Control& c, bool track, int direction);
 void buttonDown(Form& f, int16_t button, int16_t shift, double x, double y, int64_t time = -1);
 void buttonUp(Form& f, int16_t button, int16_t shift, double x, double y);
 void pointerMove(Form& f, int16_t buttons, int16_t shift, double x, double y);
-// Keys as a person presses them: to the control with the focus, else to the
-// form. Tab (Shift+Tab) moves the focus, Enter and Esc press the Default and
-// Cancel buttons (both only on the key's press); the arrow keys, Page Up/Down,
-// Home and End move through a list. A character typed with Alt (and without
-// Ctrl) is no character: its key was an access key.
 // The mouse wheel turned by `notches` (> 0 away from the person) with the
 // pointer at a client position: an open drop-down list scrolls, else the
 // control under the pointer (a list box, a multi-line text box, three rows
@@ -133,6 +136,8 @@ void wheelAt(Form& f, int notches, double x, double y);
 // The wheel with the pointer at a point of a control (twips, its own
 // coordinates; without a position its middle), as wheelAt.
 void wheel(Control& c, int notches, float x = -1, float y = -1);
+// Keys as a display delivers them: to the control with the focus (keyDown,
+// keyPress, keyUp), else to the form, whose window keys act as there.
 void keyDownOn(Form& f, int16_t keyCode, int16_t shift);
 void charOn(Form& f, char16_t ch, int16_t shift = 0);
 void keyUpOn(Form& f, int16_t keyCode, int16_t shift);

@@ -65,7 +65,9 @@ void SimulatedUser::mouseUp(Variant& c, Variant& b, Variant& s, Variant& x, Vari
 void SimulatedUser::keyDown(Variant& c, Variant& code, Variant& s) {
   person::keyDown(controlArg(c), toI2(code), optI2(s, 0));
 }
-void SimulatedUser::keyPress(Variant& c, Variant& code, Variant&) { person::keyPress(controlArg(c), toI2(code)); }
+void SimulatedUser::keyPress(Variant& c, Variant& code, Variant& s) {
+  person::keyPress(controlArg(c), toI2(code), optI2(s, 0));
+}
 void SimulatedUser::keyUp(Variant& c, Variant& code, Variant& s) {
   person::keyUp(controlArg(c), toI2(code), optI2(s, 0));
 }

@@ -17,8 +17,8 @@
 namespace svx::testing {
 namespace {
 
-constexpr uint32_t XK_BackSpace = 0xff08, XK_Delete = 0xffff, XK_Home = 0xff50, XK_End = 0xff57,
-                   XK_Control_L = 0xffe3;
+constexpr uint32_t XK_BackSpace = 0xff08, XK_Delete = 0xffff, XK_Home = 0xff50, XK_End = 0xff57, XK_Down = 0xff54,
+                   XK_F4 = 0xffc1, XK_Control_L = 0xffe3, XK_Alt_L = 0xffe9;
 
 class X11Typing : public X11DisplayTest {
  protected:
@@ -62,6 +62,30 @@ TEST_F(X11Typing, KeyAsciiZeroCancelsTheClipboardKeysAndCtrlWithTheDeletingKeysD
   actor.join();
   EXPECT_EQ(box.text(), u"one ");
   EXPECT_EQ(clipboard().getText(), u"XY");
+}
+
+// The window's keys and a list's caret keys from the keyboard: Down twice
+// moves through the list, Alt+F4 closes the form as its close box does.
+TEST_F(X11Typing, AltF4ClosesTheFormAfterTheArrowsMovedThroughAList) {
+  attach();
+  form->move(3000, 1500, 6000, 3000);
+  auto& list = add<ListBox>(u"List", 150, 150, 3000, 1200);
+  for (const char16_t* item : {u"one", u"two", u"three"}) list.addItem(item);
+  act([&] {
+    const uint32_t w = waitForFormWindow();
+    if (!w) return;
+    eventually([&] { return person->inputFocus() == w; });
+    person->key(XK_Down);
+    person->key(XK_Down);
+    person->key(XK_F4, {XK_Alt_L});
+  });
+  form->show(true);
+  actor.join();
+  std::vector<BStr> seen;
+  for (const BStr& n : names())
+    if (n == u"ListClick" || n == u"FormQueryUnload" || n == u"FormUnload") seen.push_back(n);
+  EXPECT_EQ(seen, (std::vector<BStr>{u"ListClick", u"ListClick", u"FormQueryUnload", u"FormUnload"}));
+  EXPECT_FALSE(form->isLoaded());
 }
 
 }  // namespace

@@ -55,5 +55,34 @@ TEST_F(SimulatedUserTest, TheUserObjectTurnsTheWheelOverAControlOrAPointOfTheFor
                                                     "Combo(1).Click"}));
 }
 
+// User's keys are a person's keys: the window's own keys (Tab, Enter, Esc,
+// Alt+F4) act as a display's do, and a list's caret keys move through it.
+TEST_F(SimulatedUserTest, TheUserObjectsKeysTakeThePathOfAPersonsKeys) {
+  auto& list = form->add<ListBox>(u"List", 1, 150, 1500);
+  list.move(150, 1500, 2000, 900);
+  for (const char16_t* item : {u"one", u"two", u"three"}) list.addItem(item);
+  list.setTabIndex(1);
+  text->setTabIndex(0);
+  form->take();
+  Ref<SimulatedUser> u = makeRef<SimulatedUser>();
+  auto key = [&](const char16_t* member, Control& c, int16_t code, int16_t shift) {
+    std::array<Variant, 3> args{Variant(ObjectRef(&c)), Variant::i2(code), Variant::i2(shift)};
+    u->invoke(member, InvokeKind::Method, args);
+  };
+  key(u"keyDown", *text, 9, 0);  // Tab: on to the list, no key events
+  key(u"keyUp", list, 9, 0);
+  EXPECT_EQ(form->activeControl(), &list);
+  key(u"keyDown", list, 40, 0);
+  key(u"keyDown", list, 40, 0);
+  EXPECT_EQ(list.listIndex(), 1);
+  key(u"keyPress", list, 't', 4);  // Alt with a key gives no character
+  EXPECT_EQ(form->take(), (Log{"Text(1).Validate", "Text(1).LostFocus", "List(1).GotFocus", "Form.KeyDown(40)",
+                               "List(1).KeyDown", "List(1).Click", "Form.KeyDown(40)", "List(1).KeyDown",
+                               "List(1).Click"}));
+  key(u"keyDown", list, 115, 4);  // Alt+F4
+  EXPECT_EQ(form->take(), (Log{"Form.QueryUnload(0)", "Form.Unload"}));
+  EXPECT_FALSE(form->isLoaded());
+}
+
 }  // namespace
 }  // namespace svx::testing
