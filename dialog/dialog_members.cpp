@@ -516,6 +516,15 @@ std::vector<DialogMemberRow> buildRows() {
       "`strFileFilter` holds pairs of a description and a pattern, every part separated from the next by a NUL character: "
       "`\"Text files (*.txt)\\0*.txt\\0All files\\0*\"`; a pattern may list several, separated by \";\". A \"|\" "
       "is not a separator here: a filter written with \"|\" shows as one entry.";
+  constexpr const char* kSavesPicture =
+      "The file is written whole or not at all: the picture goes to a new file without a name (with the old "
+      "file's mode and owner from the start), which replaces the old one once every byte is on the disk, so a "
+      "failed save leaves the old file as it was and no other file (a save ended half-way too, on the file "
+      "systems that make files without a name, as local ones do). A symbolic link is followed to "
+      "the file it names, which is written even where it does not exist yet; the link stays. A file with more "
+      "than one name (hard links) is rewritten in place, its room taken first, so that every name keeps it: a "
+      "save of it that fails while it writes (a disk that fails, a process ended half-way) can leave the file "
+      "with the new picture's first bytes and the old content's rest.";
   const std::pair<const char16_t*, std::string> remarks[] = {
       {u"MessageBox",
        "`lngButtons` is the sum of one value of each group. Buttons: 0 OK, 1 OK and Cancel, 2 Abort, Retry and "
@@ -540,6 +549,8 @@ std::vector<DialogMemberRow> buildRows() {
            "(`\"Text files (*.txt)|*.txt|All files|*\"`), and `strFileName` receives the chosen paths as an array "
            "(indexes from 1), or \"\" when the user cancels."},
       {u"CommonDialogShowSave", kSingleFileFilter},
+      {u"SavePictureFromImageCtrl", kSavesPicture},
+      {u"SavePictureFromPictureCtrl", kSavesPicture},
   };
   for (const auto& [name, text] : remarks)
     for (DialogMemberRow& row : r)

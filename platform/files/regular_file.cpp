@@ -174,26 +174,70 @@ void rewriteInPlace(int fd, int64_t oldSize, std::span<const uint8_t> bytes) {
   if (length < oldSize && ::ftruncate(fd, length) != 0) raise(err::PathFileAccessError);
 }
 
-// Creates a file of a new name in the folder of `target` (its name, a dot
-// before it and random letters after it), with the mode an ordinary new
-// file gets. Returns its descriptor and sets `name`, or -1 with errno set.
-int createBeside(const std::string& target, std::string& name) {
-  const size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+// The folder part of `path` ("" for a name in the working folder, else up
+// to and with its last slash).
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// A name of the folder of `target` that no file has yet: its name, a dot
+// before it and random letters after it.
+std::string freshNameBeside(const std::string& target) {
+  const std::string folder = folderOf(target);
   const std::string base = target.substr(folder.size(), 96);  // room left below NAME_MAX
   static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
+  std::string suffix(8, 'x');
+  for (char& c : suffix) c = letters[random() % (sizeof letters - 1)];
+  return folder + "." + base + "." + suffix + ".tmp";
+}
+
+// A new file for the content of `target`, with `mode` (the umask applies):
+// without a name in the target's folder where the file system makes such
+// files (`name` then stays empty), so that a process killed while it writes
+// leaves nothing behind; else under a fresh name beside it, set in `name`.
+// Returns its descriptor, or -1 with errno set.
+int createFor(const std::string& target, mode_t mode, std::string& name) {
+  name.clear();
+  const std::string folder = folderOf(target);
+  int fd;
+  do fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string suffix(8, 'x');
-    for (char& c : suffix) c = letters[random() % (sizeof letters - 1)];
-    name = folder + "." + base + "." + suffix + ".tmp";
-    int fd;
-    do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    name = freshNameBeside(target);
+    do fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     while (fd < 0 && errno == EINTR);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
+}
+
+// Gives the unnamed file `fd` the name `name`; false (errno set) when it
+// cannot (EEXIST when the name is taken).
+bool linkUnnamed(int fd, const std::string& name) {
+  if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+  if (errno != ENOENT && errno != EPERM) return false;  // ENOENT: AT_EMPTY_PATH needs a privilege
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Where a save of `path` writes: `path` itself, or where its chain of
+// symbolic links ends, whether a file is there or not. A loop raises 75.
+std::string savedName(const std::string& path) {
+  std::string name = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(name.c_str(), to.data(), to.size());
+    if (n <= 0 || static_cast<size_t>(n) >= to.size()) raise(err::PathFileAccessError);
+    to.resize(static_cast<size_t>(n));
+    name = to.front() == '/' ? to : folderOf(name) + to;
+  }
+  raise(err::PathFileAccessError);
 }
 
 }  // namespace
@@ -228,45 +272,61 @@ void writeWholeFile(const std::string& path, std::span<const uint8_t> bytes) {
   if (path.find('\0') != std::string::npos) raise(err::BadFileNameOrNumber);
   if (path.empty() || aboveFileSizeLimit(bytes.size())) raise(err::PathFileAccessError);
 
+  // A link is followed to the name it ends at: the file there is written,
+  // the links stay.
+  const std::string target = savedName(path);
+
   // The file there now: opened for writing (never waiting), to find a name
   // that is no regular file, or one the process may not write.
   RegularFile old;
-  do old.fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  do old.fd_ = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
   while (old.fd_ < 0 && errno == EINTR);
   if (!old && errno != ENOENT) raise(err::PathFileAccessError);
   struct stat st {};
   if (old && (::fstat(old.fd_, &st) != 0 || !S_ISREG(st.st_mode))) raise(err::PathFileAccessError);
   old.size_ = st.st_size;
 
-  // A link is followed: the file it names is replaced, the link stays.
-  std::string target = path;
-  struct stat link {};
-  if (old && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    if (!real) raise(err::PathFileAccessError);
-    target = real.get();
-  }
+  // A file of more than one name is rewritten in place, so that every name
+  // keeps it.
+  if (old && st.st_nlink > 1) return rewriteInPlace(old.fd_, old.size_, bytes);
 
+  // The new file is readable by its owner alone until it has the old one's
+  // owner and mode, and holds nothing before then; a file of a new name
+  // gets the mode the umask gives from the start.
   std::string tempName;
   RegularFile temp;
-  temp.fd_ = createBeside(target, tempName);
+  temp.fd_ = createFor(target, old ? 0600 : 0666, tempName);
   if (!temp) {
     if (old && (errno == EACCES || errno == EPERM)) return rewriteInPlace(old.fd_, old.size_, bytes);
     raise(err::PathFileAccessError);
   }
+  const auto fail = [&] {
+    if (!tempName.empty()) ::unlink(tempName.c_str());
+    raise(err::PathFileAccessError);
+  };
   if (old) {
     // The owner first (a change of owner clears the set-id bits of the
     // mode); where the process may not give the file away, the group alone.
     [[maybe_unused]] const bool owned = ::fchown(temp.fd_, st.st_uid, st.st_gid) == 0 ||
                                         ::fchown(temp.fd_, static_cast<uid_t>(-1), st.st_gid) == 0;
-    [[maybe_unused]] const bool moded = ::fchmod(temp.fd_, st.st_mode & 07777) == 0;
+    if (::fchmod(temp.fd_, st.st_mode & 07777) != 0) fail();
   }
-  bool written = writeFromStart(temp.fd_, bytes) && ::fsync(temp.fd_) == 0;
-  written = ::close(std::exchange(temp.fd_, -1)) == 0 && written;
-  if (!written || ::rename(tempName.c_str(), target.c_str()) != 0) {
-    ::unlink(tempName.c_str());
-    raise(err::PathFileAccessError);
+  if (!writeFromStart(temp.fd_, bytes) || ::fsync(temp.fd_) != 0) fail();
+  if (tempName.empty()) {
+    // Unnamed: linked as the target where no file has that name, else
+    // under a fresh name that is then renamed over it.
+    if (!old) {
+      if (linkUnnamed(temp.fd_, target)) return;
+      if (errno != EEXIST) fail();
+    }
+    for (int attempt = 0; tempName.empty(); ++attempt) {
+      std::string name = freshNameBeside(target);
+      if (linkUnnamed(temp.fd_, name)) tempName = std::move(name);
+      else if (errno != EEXIST || attempt == 100) fail();
+    }
   }
+  const bool closed = ::close(std::exchange(temp.fd_, -1)) == 0;
+  if (!closed || ::rename(tempName.c_str(), target.c_str()) != 0) fail();
 }
 
 void writeWholeFile(BStrView name, std::span<const uint8_t> bytes) { writeWholeFile(fileSystemName(name), bytes); }

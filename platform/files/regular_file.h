@@ -70,16 +70,22 @@ RegularFile openRegularFile(BStrView name, FileOpen mode);
 std::optional<uint64_t> fileSizeLimit();
 
 // Makes `bytes` the whole content of the file `path`, or of a new file of
-// that name: they are written to a new file beside it, which is renamed
-// over the name once every byte is on the disk. A write that fails (a full
-// disk, a size above the process's file size limit) raises 75 and leaves
-// no new name behind and an old file as it was. A new file gets the mode
-// the process's umask gives; a replaced one keeps its mode (and its group
-// and owner where the process may set them). A name that is no regular
-// file (a FIFO, a device, a socket, a folder) or one the process may not
-// write is refused with 75; where the folder takes no new file, an
-// existing file is rewritten in place, its room taken first. A name with a
-// NUL raises 52.
+// that name: they are written to a new file without a name in the same
+// folder (a named one beside it where the file system has no such files),
+// which takes the name once every byte is on the disk. A write that fails
+// (a full disk, a size above the process's file size limit), or a process
+// that ends while it writes, leaves no new name behind and an old file as
+// it was. A new file gets the mode the process's umask gives; a replaced
+// one keeps its mode (and its group and owner where the process may set
+// them), which the new file has before it holds a byte. A symbolic link is
+// followed to the name it ends at, whether a file is there yet or not: that
+// file is written, the links stay (a loop is 75). A file of more than one
+// name (hard links) is rewritten in place, its room taken first, so that
+// every name keeps it; a failed write can leave it part new, part old. A
+// name that is no regular file (a FIFO, a device, a socket, a folder) or
+// one the process may not write is refused with 75; where the folder takes
+// no new file, an existing file is rewritten in place, its room taken
+// first. A name with a NUL raises 52.
 void writeWholeFile(const std::string& path, std::span<const uint8_t> bytes);
 void writeWholeFile(BStrView name, std::span<const uint8_t> bytes);
 

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 
+#include "platform/files/regular_file.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/graphics/units.h"
 #include "tests/support/child_process.h"
@@ -448,6 +449,94 @@ TEST(SavePicture, FilesKeepTheirModeAndLinksStayLinks) {
 
 // A folder that takes no new file still lets a file in it that the process
 // may write be replaced (in place); a file it may not write is refused.
+// A save ended while it writes (here by the kernel, past the file size
+// limit the process set after it last read it) leaves the old file whole
+// and no other file behind: the file being written has no name, and the
+// old file's mode, so no one whom that mode refuses can open it.
+struct OpenFileSeen {
+  dev_t device = 0;
+  ino_t oldFile = 0;
+  int status = 0;
+};
+OpenFileSeen openFileSeen;
+
+TEST(SavePicture, ASaveEndedWhileItWritesLeavesNothingBehindAndNothingExposed) {
+  test::TempDir dir;
+  const Picture big = Picture::fromImage(checker(64, 64));
+  const std::filesystem::path file = dir / "kept.bmp";
+  const std::vector<uint8_t> old(600, 'o');
+  test::writeFile(file, old);
+  ::chmod(file.c_str(), 0640);
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  const int status = inChild([&] {
+    openFileSeen = {st.st_dev, st.st_ino, 210};
+    (void)fileSizeLimit();  // read now, without a limit
+    std::signal(SIGXFSZ, [](int) {
+      for (int fd = 3; fd < 1024; ++fd) {
+        struct stat open {};
+        if (::fstat(fd, &open) != 0 || !S_ISREG(open.st_mode) || open.st_dev != openFileSeen.device ||
+            open.st_ino == openFileSeen.oldFile)
+          continue;
+        openFileSeen.status = open.st_nlink != 0 ? 211 : (open.st_mode & 07777) != 0640 ? 212 : 0;
+      }
+      _exit(openFileSeen.status);
+    });
+    ::umask(022);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return 201;
+    SavePicture(big, utf16(file.string()));
+    return 202;
+  });
+  EXPECT_EQ(status, 0) << "211: the file being written has a name; 212: it has another mode";
+  EXPECT_EQ(test::readFile(file), old);
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"kept.bmp"});
+}
+
+// A save writes the file a link names, also one that does not exist yet
+// (through a chain of links too), and keeps the links; a loop of links, or
+// one into a missing folder, is 75 and changes nothing. A file of two names
+// is rewritten in place: both names keep it.
+TEST(SavePicture, LinksLeadToTheFileTheyNameAndHardLinksStayOneFile) {
+  test::TempDir dir;
+  const Picture p = Picture::fromImage(checker(3, 3));
+  const std::vector<uint8_t> bytes = encodeBmp(p.image());
+  const auto save = [&](const char* name) { return errorOf([&] { SavePicture(p, utf16((dir / name).string())); }); };
+  std::filesystem::create_directory(dir / "real");
+  std::filesystem::create_symlink("real/later.bmp", dir / "dangling.bmp");
+  std::filesystem::create_symlink("dangling.bmp", dir / "chain.bmp");
+  std::filesystem::create_symlink(dir / "real" / "deep.bmp", dir / "absolute.bmp");
+  std::filesystem::create_symlink("loop-b.bmp", dir / "loop-a.bmp");
+  std::filesystem::create_symlink("loop-a.bmp", dir / "loop-b.bmp");
+  std::filesystem::create_symlink("missing/x.bmp", dir / "nowhere.bmp");
+  test::writeFile(dir / "one.bmp", std::vector<uint8_t>(5000, 'h'));
+  std::filesystem::create_hard_link(dir / "one.bmp", dir / "two.bmp");
+  struct stat before {};
+  ::stat((dir / "one.bmp").c_str(), &before);
+
+  EXPECT_EQ(save("dangling.bmp"), 0);
+  EXPECT_EQ(test::readFile(dir / "real" / "later.bmp"), bytes);
+  std::filesystem::remove(dir / "real" / "later.bmp");
+  EXPECT_EQ(save("chain.bmp"), 0);
+  EXPECT_EQ(test::readFile(dir / "real" / "later.bmp"), bytes);
+  EXPECT_EQ(save("absolute.bmp"), 0);
+  EXPECT_EQ(test::readFile(dir / "real" / "deep.bmp"), bytes);
+  EXPECT_EQ(save("loop-a.bmp"), err::PathFileAccessError);
+  EXPECT_EQ(save("nowhere.bmp"), err::PathFileAccessError);
+  for (const char* link : {"dangling.bmp", "chain.bmp", "absolute.bmp", "loop-a.bmp", "loop-b.bmp", "nowhere.bmp"})
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / link)) << link;
+  EXPECT_EQ(namesIn(dir / "real"), (std::vector<std::string>{"deep.bmp", "later.bmp"}));
+
+  EXPECT_EQ(save("one.bmp"), 0);
+  struct stat after {};
+  ::stat((dir / "two.bmp").c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(test::readFile(dir / "two.bmp"), bytes);
+  EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"absolute.bmp", "chain.bmp", "dangling.bmp", "loop-a.bmp",
+                                                           "loop-b.bmp", "nowhere.bmp", "one.bmp", "real", "two.bmp"}));
+}
+
 TEST(SavePicture, AFileInAFolderThatTakesNoNewFileIsRewrittenInPlace) {
   test::TempDir dir;
   const Picture p = Picture::fromImage(checker(3, 3));
