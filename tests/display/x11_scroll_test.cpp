@@ -217,46 +217,57 @@ TEST_F(X11ScrollTest, ASelectionDraggedPastAMultiLineBoxsEdgeReachesTheLinesBeyo
   for (int i = 0; i < 80; ++i) lines += u"line " + utf16(std::to_string(i)) + u"\r\n";
   text.setText(lines);
   const int lineHeight = fontLineHeight(text.font());
-  int jumped = -1, held = -1, back = -1;
-  int32_t selected = -1, selectedFrom = -1;
-  std::atomic<int> top{0};
+  std::atomic<int> top{0}, downs{0}, ups{0};
   messageLoop().setIdleHook([&] {
     top = text.topLine();
     return false;
   });
+  // The first line shown and the selection as each release reaches the box:
+  // the drag's repeats stop there, so these are what the drags left.
+  std::vector<int> released;
+  int32_t selected = -1, selectedFrom = -1;
+  onEvent = [&](BStrView name) {
+    if (name == u"MultiTextMouseDown") ++downs;
+    if (name != u"MultiTextMouseUp") return;
+    released.push_back(text.topLine());
+    selected = text.selLength();
+    selectedFrom = text.selStart();
+    ++ups;
+  };
   withPerson(*form, [&](int x, int y) {
+    // Each press and release is awaited before the pointer moves on.
+    auto press = [&] {
+      const int n = downs.load();
+      person->press(1);
+      eventually([&] { return downs.load() > n; });
+    };
+    auto release = [&] {
+      const int n = ups.load();
+      person->release(1);
+      eventually([&] { return ups.load() > n; });
+    };
     person->moveTo(x + 20, y + 20);  // in the first line
-    person->press(1);
-    std::this_thread::sleep_for(30ms);
+    press();
     person->moveTo(x + 60, y + 50);
-    std::this_thread::sleep_for(30ms);
     person->moveTo(x + 60, y + 76 + 10 * lineHeight);  // ten lines below the bottom edge
     eventually([&] { return top.load() > 0; }, 2000);
-    person->release(1);
-    std::this_thread::sleep_for(100ms);
-    jumped = top.load();
+    release();
     person->moveTo(x + 60, y + 70);  // in the last line shown
-    person->press(1);
-    std::this_thread::sleep_for(30ms);
+    press();
     person->moveTo(x + 60, y + 76 + 3);  // just below the edge, held still
     const int from = top.load();
     eventually([&] { return top.load() >= from + 5; }, 3000);
-    person->release(1);
-    std::this_thread::sleep_for(100ms);
-    held = top.load();
+    release();
     person->moveTo(x + 60, y + 30);
-    person->press(1);
-    std::this_thread::sleep_for(30ms);
+    press();
     person->moveTo(x + 60, y + 16 - 3);  // just above the top edge, held still
     const int before = top.load();
     eventually([&] { return top.load() <= before - 3; }, 3000);
-    person->release(1);
-    std::this_thread::sleep_for(100ms);
-    back = top.load();
+    release();
   });
-  selected = text.selLength();
-  selectedFrom = text.selStart();
   messageLoop().setIdleHook({});
+  ASSERT_EQ(released.size(), 3u);
+  const int jumped = released[0], held = released[1], back = released[2];
   EXPECT_GE(jumped, 8);
   EXPECT_GE(held, jumped + 5);
   EXPECT_LE(back, held - 3);
@@ -265,6 +276,7 @@ TEST_F(X11ScrollTest, ASelectionDraggedPastAMultiLineBoxsEdgeReachesTheLinesBeyo
   EXPECT_GE(selectedFrom, lineStart(back));
   EXPECT_LT(selectedFrom, lineStart(back + 1));
   EXPECT_GT(selected, 0);
+  EXPECT_EQ(text.topLine(), back);
   form->hide();
 }
 
