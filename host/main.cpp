@@ -14,7 +14,9 @@
 #include "platform/automation/class_registry.h"
 #include "platform/automation/error.h"
 #include "platform/automation/type_reference.h"
+#include "platform/access/access_companion.h"
 #include "platform/display/display_choice.h"
+#include "platform/display/x11_display.h"
 #include "platform/forms/control_plugins.h"
 #include "platform/print/printers.h"
 #include "platform/user/simulated_user.h"
@@ -92,6 +94,10 @@ int main(int argc, char** argv) {
   // Windows appear on the screen that SVX_DISPLAY and DISPLAY name.
   try {
     svx::setDisplay(svx::displayFromEnvironment());
+    // On a screen, assistive technologies read and operate the windows
+    // (AT-SPI), once one is shown and a bus answers.
+    if (auto* x11 = dynamic_cast<svx::X11Display*>(&svx::display()))
+      x11->setCompanion(svx::access::makeAccessCompanion(x11->scale()));
   } catch (const svx::RuntimeError& e) {
     std::cerr << "sorvanelix-script: " << svx::utf8(e.description()) << "\n";
     return 1;

@@ -22,6 +22,21 @@
 
 namespace svx {
 
+// A connection served beside the display (the accessibility bridge): the
+// message loop serves it whenever it pumps the display, and the display's
+// wait also ends when its descriptor is ready or it is due.
+class DisplayCompanion {
+ public:
+  virtual ~DisplayCompanion() = default;
+  // Serves what arrived, without waiting; true when it queued work.
+  virtual bool serve() = 0;
+  // The descriptor to wait on (-1: none) and the poll events it waits for.
+  virtual int fd() const { return -1; }
+  virtual short events() const { return 1; }  // POLLIN
+  // When it must be served again at the latest (ms on the steady clock).
+  virtual std::optional<int64_t> dueMs() const { return std::nullopt; }
+};
+
 class Display {
  public:
   virtual ~Display() = default;
@@ -41,6 +56,19 @@ class Display {
   // Whether the desktop window is on the screen (or will be at the next
   // pump), where a person can act on it.
   virtual bool shows(HWND /*hwnd*/) const { return false; }
+
+  // The display brought up to date and its input dispatched (pump), then
+  // the companion served; true when either did something.
+  bool pumpAll() {
+    const bool input = pump();
+    return (companion_ && companion_->serve()) || input;
+  }
+  // Serves `c` beside the display from now on (null: none).
+  void setCompanion(std::unique_ptr<DisplayCompanion> c) { companion_ = std::move(c); }
+  DisplayCompanion* companion() const { return companion_.get(); }
+
+ private:
+  std::unique_ptr<DisplayCompanion> companion_;
 };
 
 // The headless display: nothing to show, nobody to wait for.

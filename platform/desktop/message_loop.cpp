@@ -158,7 +158,7 @@ void MessageLoop::dispatchOne() {
 void MessageLoop::doEvents() {
   ++activity_;
   queueDueTicks();
-  display().pump();
+  display().pumpAll();
   while (!queue_.empty()) dispatchOne();
 }
 
@@ -176,7 +176,7 @@ void MessageLoop::runModalLoop(const std::function<bool()>& done, const IdleStep
       dispatchOne();
       continue;
     }
-    if (display().pump()) continue;
+    if (display().pumpAll()) continue;
     if (idleHook_ && idleHook_()) continue;
     if (ownIdle && ownIdle()) continue;
     const auto due = nextDue();

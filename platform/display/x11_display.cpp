@@ -336,9 +336,20 @@ void X11Display::wait(std::optional<int64_t> untilMs) {
     const int ms = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60'000));
     timeout = timeout < 0 ? ms : std::min(timeout, ms);
   }
+  // The companion's connection (the accessibility bus) wakes the wait too.
+  std::array<pollfd, 2> fds{pollfd{xcb_get_file_descriptor(x.conn), POLLIN, 0}, pollfd{-1, 0, 0}};
+  if (const DisplayCompanion* c = companion()) {
+    fds[1] = pollfd{c->fd(), c->events(), 0};
+    if (const auto due = c->dueMs()) {
+      const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+      const int ms = static_cast<int>(std::clamp<int64_t>(*due - now, 0, 60'000));
+      timeout = timeout < 0 ? ms : std::min(timeout, ms);
+    }
+  }
   if (Clock::isVirtual() && untilMs) timeout = std::min(timeout, 10);
-  pollfd fd{xcb_get_file_descriptor(x.conn), POLLIN, 0};
-  const int ready = poll(&fd, 1, timeout);
+  const int ready = poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout);
   if (ready == 0 && Clock::isVirtual() && untilMs) Clock::waitUntil(*untilMs);
 }
 

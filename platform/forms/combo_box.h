@@ -47,6 +47,8 @@ class ComboBox : public Control, private ScrollBarOwner {
   int16_t listIndex() const { return p_.listIndex; }
   void setListIndex(int16_t v);  // 380 outside -1..ListCount-1
   const BStr& text() const { return p_.edit.text; }
+  // The edit field's text with its caret and selection.
+  const TextEdit& edit() const { return p_.edit; }
   void setText(BStr t);  // drop-down list: 383 for text not in the list
   int32_t itemData(int16_t index) const;
   void setItemData(int16_t index, int32_t v);

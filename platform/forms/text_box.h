@@ -28,6 +28,8 @@ class TextBox : public Control, private ScrollBarOwner {
   void editCommand(EditCommand c) override;
 
   const BStr& text() const { return p_.edit.text; }
+  // The text with its caret and selection (anchor to caret).
+  const TextEdit& edit() const { return p_.edit; }
   void setText(BStr t);
   bool multiLine() const { return p_.multiLine; }
   void setMultiLine(bool v) { p_.multiLine = v; }

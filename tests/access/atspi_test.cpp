@@ -1,0 +1,137 @@
+// A screen reader at a form: a private Xvfb, a private session bus with
+// at-spi2's bus, and pyatspi (atspi_reader.py) reading and operating the
+// form of this process through AT-SPI while the form's loop runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/access/access_companion.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/forms/check_box.h"
+#include "platform/forms/combo_box.h"
+#include "platform/forms/command_button.h"
+#include "platform/forms/label.h"
+#include "platform/forms/list_box.h"
+#include "platform/forms/scroll_bar.h"
+#include "platform/forms/text_box.h"
+#include "tests/access/bus_fixture.h"
+#include "tests/display/x11_fixture.h"
+
+namespace svx::testing {
+namespace {
+
+class AtspiTest : public X11DisplayTest {
+ protected:
+  void SetUp() override {
+    X11DisplayTest::SetUp();
+    if (IsSkipped()) return;
+    if (!AccessibilityBus::readerInstalled()) GTEST_SKIP() << "pyatspi is not installed";
+    bus = std::make_unique<AccessibilityBus>();
+    if (!bus->running()) GTEST_SKIP() << "the accessibility bus did not come up";
+    attach();
+    x11->setCompanion(access::makeAccessCompanion(x11->scale()));
+    form->setCaption(u"Sign in");
+    form->move(1500, 1500, 6000, 4500);
+  }
+  void TearDown() override {
+    X11DisplayTest::TearDown();  // the display goes, and the bridge with it
+    bus.reset();
+  }
+
+  Label& label(const char16_t* caption, double top) {
+    auto& l = add<Label>(u"Label", 120, top, 1000, 300);
+    l.setCaption(caption);
+    return l;
+  }
+
+  // Runs the reader on the form (shown) while the loop serves.
+  std::vector<std::string> read(std::vector<std::string> steps) {
+    if (!form->visible()) form->show();
+    steps.insert(steps.begin(), "Sign in");
+    return runReader(steps, [] {
+      messageLoop().doEvents();
+      display().wait(Clock::nowMs() + 20);
+    });
+  }
+
+  static bool saw(const std::vector<std::string>& lines, const std::string& start) {
+    return std::ranges::any_of(lines, [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  }
+  static std::string line(const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& l : lines)
+      if (l.rfind(start, 0) == 0) return l;
+    return "(none: " + start + ")";
+  }
+  bool raised(const char16_t* name) const {
+    return std::ranges::any_of(events, [&](const Event& e) { return e.name == name; });
+  }
+
+  std::unique_ptr<AccessibilityBus> bus;
+};
+
+std::string all(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+TEST_F(AtspiTest, TheTreeHasEveryShownControlWithItsRoleNameStatesAndPlace) {
+  label(u"&Name:", 120);
+  auto& name = add<TextBox>(u"Text", 1200, 120, 2000, 300);
+  name.setText(u"Ann");
+  label(u"&Password:", 500);
+  auto& password = load<TextBox>(u"Text", u"Text", 1200, 500, 2000, 300);
+  password.setPasswordChar(u"*");
+  password.setText(u"secret");
+  auto& remember = add<CheckBox>(u"Check", 120, 900, 2000, 300);
+  remember.setCaption(u"&Remember me");
+  remember.setValue(1);
+  auto& ok = add<CommandButton>(u"Command", 120, 1400, 1200, 375);
+  ok.setCaption(u"OK");
+  ok.setDefault(true);
+  auto& hidden = load<CommandButton>(u"Command", u"Command", 1500, 1400, 1200, 375);
+  hidden.setCaption(u"Hidden");
+  hidden.setVisible(false);
+  auto& off = load<CommandButton>(u"Command", u"Command", 3000, 1400, 1200, 375);
+  off.setCaption(u"Off");
+  off.setEnabled(false);
+  form->show();
+  name.setFocus();
+
+  const auto lines = read({"tree", "relations", "text", "Name:", "text", "text", "Name:", "text",
+                           "password text", "Password:", "press", "push button", "OK"});
+  ASSERT_TRUE(saw(lines, "window|Sign in")) << all(lines);
+  EXPECT_TRUE(saw(lines, "node|0|application|")) << all(lines);
+  EXPECT_TRUE(saw(lines, "node|1|frame|Sign in|active,enabled,focusable,resizable,sensitive,showing,visible"))
+      << all(lines);
+  EXPECT_TRUE(saw(lines, "node|2|label|Name:|enabled,sensitive,showing,visible|")) << all(lines);
+  EXPECT_FALSE(saw(lines, "node|2|panel|TimerCtrl")) << "invisible at run time";
+  // A text box is named by the label before it in tab order.
+  EXPECT_TRUE(saw(lines, "node|2|text|Name:|editable,enabled,focusable,focused,selectable text,sensitive,showing,"
+                         "single line,visible|"))
+      << all(lines);
+  EXPECT_TRUE(saw(lines, "node|2|password text|Password:|")) << all(lines);
+  EXPECT_TRUE(saw(lines, "node|2|check box|Remember me|checkable,checked,enabled,focusable,")) << all(lines);
+  EXPECT_TRUE(saw(lines, "node|2|push button|OK|enabled,focusable,is default,")) << all(lines);
+  EXPECT_TRUE(saw(lines, "node|2|push button|Off|showing,visible|")) << all(lines);
+  EXPECT_FALSE(saw(lines, "node|2|push button|Hidden")) << all(lines);
+  // Its place on the screen: the client area's origin plus its twips in pixels.
+  const auto [x, y] = person->origin(x11->windowOf(form->hWnd()));
+  EXPECT_TRUE(saw(lines, "node|2|text|Name:")) << all(lines);
+  EXPECT_NE(line(lines, "node|2|text|Name:").find("|" + std::to_string(x + 80) + "," + std::to_string(y + 8) +
+                                                  ",133,20"),
+            std::string::npos)
+      << line(lines, "node|2|text|Name:") << " origin " << x << "," << y;
+  EXPECT_TRUE(saw(lines, "relation|2|label|Name:")) << all(lines);  // labelled by
+  // Text: contents, caret, count; a password box gives only its mask.
+  EXPECT_TRUE(saw(lines, "text|text|Name:|Ann|")) << all(lines);
+  EXPECT_TRUE(saw(lines, "text|password text|Password:|******|")) << all(lines);
+  // The button's action clicks it, with its access key none.
+  EXPECT_TRUE(saw(lines, "action|push button|OK|press||True")) << all(lines);
+  serveUntil([&] { return raised(u"CommandClick"); });
+  EXPECT_TRUE(raised(u"CommandClick"));
+}
+
+}  // namespace
+}  // namespace svx::testing
