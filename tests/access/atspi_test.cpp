@@ -133,5 +133,103 @@ TEST_F(AtspiTest, TheTreeHasEveryShownControlWithItsRoleNameStatesAndPlace) {
   EXPECT_TRUE(raised(u"CommandClick"));
 }
 
+
+TEST_F(AtspiTest, ActionsWorkTheControlsAsClicksAndTheStatesFollowTheScript) {
+  label(u"&Name:", 120);
+  auto& name = add<TextBox>(u"Text", 1200, 120, 2000, 300);
+  auto& remember = add<CheckBox>(u"Check", 120, 900, 2000, 300);
+  remember.setCaption(u"&Remember me");
+  auto& lock = add<CommandButton>(u"Command", 120, 1400, 1200, 375);
+  lock.setCaption(u"&Lock");
+  onEvent = [&](BStrView event) {
+    if (event == u"CommandClick") name.setEnabled(false);  // the script's own change
+  };
+  const auto lines = read({"press", "check box", "Remember me", "wait-state", "check box", "Remember me", "checked",
+                           "expect", "object:state-changed:checked", "check box:Remember me",
+                           "press", "push button", "Lock", "wait-state", "text", "Name:", "!enabled",
+                           "expect", "object:state-changed:enabled", "text:Name:"});
+  EXPECT_TRUE(saw(lines, "action|check box|Remember me|toggle|<Alt>r|True")) << all(lines);
+  EXPECT_TRUE(saw(lines, "state|check box|Remember me|checked|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|object:state-changed:checked|check box:Remember me|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "action|push button|Lock|press|<Alt>l|True")) << all(lines);
+  EXPECT_TRUE(saw(lines, "state|text|Name:|!enabled|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|object:state-changed:enabled|text:Name:|yes")) << all(lines);
+  EXPECT_TRUE(raised(u"CheckClick"));
+  EXPECT_EQ(remember.value(), 1);
+}
+
+TEST_F(AtspiTest, TextIsReadAndEditedAndItsChangesAndTheFocusAreTold) {
+  label(u"&Name:", 120);
+  auto& name = add<TextBox>(u"Text", 1200, 120, 2000, 300);
+  name.setText(u"Ann");
+  label(u"&City:", 500);
+  auto& city = load<TextBox>(u"Text", u"Text", 1200, 500, 2000, 300);
+  form->show();
+  name.setFocus();
+  const auto lines = read({"focus", "text", "City:", "expect", "focus:", "text:City:",
+                           "expect", "object:state-changed:focused", "text:City:",
+                           "insert", "text", "Name:", "3", "ie",
+                           "expect", "object:text-changed:insert", "text:Name:",
+                           "expect", "object:text-caret-moved", "text:Name:", "text", "text", "Name:"});
+  EXPECT_TRUE(saw(lines, "focus|True")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|focus:|text:City:|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|object:state-changed:focused|text:City:|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "insert|True")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|object:text-changed:insert|text:Name:|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|object:text-caret-moved|text:Name:|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "text|text|Name:|Annie|5|5|")) << all(lines);
+  EXPECT_EQ(name.text(), u"Annie");
+  EXPECT_TRUE(raised(u"TextChange"));
+  EXPECT_EQ(form->activeControl(), &city);
+}
+
+TEST_F(AtspiTest, AScrollBarTakesAValueAndAListAChoice) {
+  auto& bar = load<ScrollBar>(u"HScrollBar", u"HScroll", 120, 120, 2400, 255);
+  bar.setMax(100);
+  bar.setValue(10);
+  label(u"&Fruit:", 600);
+  auto& list = add<ListBox>(u"List", 1200, 600, 2000, 900);
+  for (const char16_t* f : {u"apple", u"pear", u"plum"}) list.addItem(f);
+  const auto lines = read({"value", "scroll bar", "", "40", "expect", "object:property-change:accessible-value",
+                           "scroll bar:", "select", "list", "Fruit:", "1",
+                           "expect", "object:selection-changed", "list:Fruit:",
+                           "wait-state", "list item", "pear", "selected"});
+  EXPECT_TRUE(saw(lines, "value|0.0|100.0|10.0")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|object:property-change:accessible-value|scroll bar:|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "select|True")) << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|object:selection-changed|list:Fruit:|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "state|list item|pear|selected|yes")) << all(lines);
+  EXPECT_EQ(bar.value(), 40);
+  EXPECT_TRUE(raised(u"HScrollChange"));
+  EXPECT_EQ(list.listIndex(), 1);
+  EXPECT_TRUE(raised(u"ListClick"));
+}
+
+TEST_F(AtspiTest, AMessageBoxAndADroppedListAreReadAndAnswered) {
+  auto& ask = add<CommandButton>(u"Command", 120, 120, 1200, 375);
+  ask.setCaption(u"Ask");
+  label(u"&Fruit:", 600);
+  auto& combo = add<ComboBox>(u"Combo", 1200, 600, 2000, 315);
+  for (const char16_t* f : {u"apple", u"pear", u"plum"}) combo.addItem(f);
+  int32_t answer = 0;
+  onEvent = [&](BStrView event) {
+    if (event == u"CommandClick") answer = MsgBox(Variant(u"Save changes?"), Variant(vbYesNo | vbQuestion),
+                                                  Variant(u"Question"));
+  };
+  const auto lines = read({"press", "push button", "Ask", "window", "Question",
+                           "expect", "window:create", "alert:Question", "press", "push button", "No",
+                           "press", "combo box", "Fruit:", "wait-state", "combo box", "Fruit:", "expanded",
+                           "press", "list item", "plum", "wait-state", "combo box", "Fruit:", "!expanded"});
+  EXPECT_TRUE(saw(lines, "window|Question|alert|active,enabled,focusable,modal,sensitive,showing,visible"))
+      << all(lines);
+  EXPECT_TRUE(saw(lines, "expect|window:create|alert:Question|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "action|push button|No|press|<Alt>n|True")) << all(lines);
+  EXPECT_TRUE(saw(lines, "state|combo box|Fruit:|expanded|yes")) << all(lines);
+  EXPECT_TRUE(saw(lines, "state|combo box|Fruit:|!expanded|yes")) << all(lines);
+  EXPECT_EQ(answer, vbNo);
+  EXPECT_EQ(combo.listIndex(), 2);
+  EXPECT_TRUE(raised(u"ComboClick"));
+}
+
 }  // namespace
 }  // namespace svx::testing
