@@ -280,6 +280,12 @@ std::string lowerAlnum(std::string_view s) {
   return out;
 }
 
+// Whether a PPD choice's name (lowered, letters and digits) says grey output.
+bool namesGrey(const std::string& name) {
+  return name.find("gray") != std::string::npos || name.find("grey") != std::string::npos ||
+         name.find("mono") != std::string::npos || name.find("black") != std::string::npos;
+}
+
 // Whether a PPD's InputSlot choice is the scheduler's media-source keyword
 // (the scheduler names a choice such as "Tray1" tray-1, "Upper" top).
 bool sameSource(std::string_view keyword, std::string_view choice) {
@@ -310,16 +316,17 @@ PpdPtr queuePpd(http_t* http, const std::string& queue) {
 }
 
 // A choice of the driver's print quality option (OutputMode, StpQuality,
-// ...): the quality it stands for by its name (3 draft, 4 normal, 5 high,
-// 0 none, e.g. a manual control) and the resolution its code sets.
-struct QualityChoice {
+// ...) or of its Resolution: the quality it stands for by its name (3
+// draft, 4 normal, 5 high, 0 none, e.g. a manual control or a resolution)
+// and the resolution its code sets (the keyword's where the code sets
+// none: a Resolution keyword may be made unique, "601x600dpi" for 600).
+struct DriverChoice {
   std::string option, choice;
   int quality = 0;
   int x = 0, y = 0;
   bool grey = false, colour = false;  // named for one kind of output only
   bool isDefault = false;
 };
-
 
 // The drivers' print quality options, the first a PPD has being its one.
 constexpr const char* kQualityOptions[] = {"OutputMode", "StpQuality", "cupsPrintQuality", "PrintoutMode"};
@@ -329,30 +336,34 @@ int qualityNamed(std::string_view choice) {
   auto has = [&](std::initializer_list<const char*> words) {
     return std::ranges::any_of(words, [&](const char* w) { return c.find(w) != std::string::npos; });
   };
-  if (has({"draft", "fast", "economy", "eco"})) return 3;
+  if (has({"draft", "fast", "economy"})) return 3;
   if (has({"best", "high", "photo", "fine", "max", "super", "ultra"})) return 5;
   if (has({"normal", "standard", "medium"})) return 4;
   return 0;
 }
 
-// The driver's print quality choices, in the PPD's order; none when it
-// has no such option.
-std::vector<QualityChoice> qualityChoices(ppd_file_t* ppd) {
-  std::vector<QualityChoice> out;
-  ppd_option_t* option = nullptr;
-  for (const char* name : kQualityOptions)
-    if (ppd && (option = ppdFindOption(ppd, name))) break;
+// The resolution of a keyword such as "600dpi" or "720x360dpi".
+bool dpiOf(const char* keyword, int& x, int& y) {
+  if (std::sscanf(keyword, "%dx%ddpi", &x, &y) == 2) return true;
+  if (std::sscanf(keyword, "%ddpi", &x) != 1) return false;
+  y = x;
+  return true;
+}
+
+// The choices of the option, in the PPD's order; none without it. `quality`
+// tells whether they name qualities.
+std::vector<DriverChoice> choicesOf(ppd_option_t* option, bool quality) {
+  std::vector<DriverChoice> out;
   if (!option) return out;
   for (int i = 0; i < option->num_choices; ++i) {
     const ppd_choice_t& c = option->choices[i];
-    QualityChoice q{option->keyword, c.choice, qualityNamed(c.choice)};
-    if (const char* res = c.code ? std::strstr(c.code, "/HWResolution") : nullptr)
-      if (std::sscanf(res, "/HWResolution [%d %d]", &q.x, &q.y) != 2 &&
-          std::sscanf(res, "/HWResolution[%d %d]", &q.x, &q.y) != 2)
-        q.x = q.y = 0;
+    DriverChoice q{option->keyword, c.choice, quality ? qualityNamed(c.choice) : 0};
+    const char* res = c.code ? std::strstr(c.code, "/HWResolution") : nullptr;
+    if (!res || (std::sscanf(res, "/HWResolution [%d %d]", &q.x, &q.y) != 2 &&
+                 std::sscanf(res, "/HWResolution[%d %d]", &q.x, &q.y) != 2))
+      if (quality || !dpiOf(c.choice, q.x, q.y)) q.x = q.y = 0;
     const std::string name = lowerAlnum(c.choice);
-    q.grey = name.find("gray") != std::string::npos || name.find("grey") != std::string::npos ||
-             name.find("mono") != std::string::npos || name.find("black") != std::string::npos;
+    q.grey = namesGrey(name);
     q.colour = name.find("rgb") != std::string::npos || name.find("color") != std::string::npos ||
                name.find("colour") != std::string::npos || name.find("cmyk") != std::string::npos;
     q.isDefault = option->defchoice == std::string_view(c.choice);
@@ -361,15 +372,41 @@ std::vector<QualityChoice> qualityChoices(ppd_file_t* ppd) {
   return out;
 }
 
+// The driver's print quality choices.
+std::vector<DriverChoice> qualityChoices(ppd_file_t* ppd) {
+  ppd_option_t* option = nullptr;
+  for (const char* name : kQualityOptions)
+    if (ppd && (option = ppdFindOption(ppd, name))) break;
+  return choicesOf(option, true);
+}
+
+// The driver's Resolution choices.
+std::vector<DriverChoice> resolutionChoices(ppd_file_t* ppd) {
+  return choicesOf(ppd ? ppdFindOption(ppd, "Resolution") : nullptr, false);
+}
+
+// The Resolution choice that prints at x by y: the one of that keyword,
+// else the default, else the first.
+const DriverChoice* resolutionChoice(const std::vector<DriverChoice>& all, int x, int y) {
+  const DriverChoice* best = nullptr;
+  for (const DriverChoice& c : all) {
+    if (c.x != x || c.y != y) continue;
+    int kx = 0, ky = 0;
+    if (dpiOf(c.choice.c_str(), kx, ky) && kx == x && ky == y) return &c;
+    if (!best || (c.isDefault && !best->isDefault)) best = &c;
+  }
+  return best;
+}
+
 // The choice among those `fits` takes, for grey output or not: one named
 // for that output over one named for the other, the default, then one
-// named for the quality alone ("Draft", "Normal", "Standard", "High",
-// "Best"), then the first.
+// named for the quality alone ("Draft", "Normal", "Standard", "High"),
+// then the first.
 template <class Fits>
-const QualityChoice* pick(const std::vector<QualityChoice>& all, bool grey, Fits&& fits) {
-  const QualityChoice* best = nullptr;
+const DriverChoice* pick(const std::vector<DriverChoice>& all, bool grey, Fits&& fits) {
+  const DriverChoice* best = nullptr;
   int bestScore = -1;
-  for (const QualityChoice& c : all) {
+  for (const DriverChoice& c : all) {
     if (c.quality == 0 || !fits(c)) continue;
     const std::string name = lowerAlnum(c.choice);
     const int score = ((grey ? c.grey || !c.colour : !c.grey) ? 4 : 0) + (c.isDefault ? 2 : 0) +
@@ -382,12 +419,12 @@ const QualityChoice* pick(const std::vector<QualityChoice>& all, bool grey, Fits
   return best;
 }
 
-const QualityChoice* choiceOfQuality(const std::vector<QualityChoice>& all, int quality, bool grey) {
-  return pick(all, grey, [&](const QualityChoice& c) { return c.quality == quality; });
+const DriverChoice* choiceOfQuality(const std::vector<DriverChoice>& all, int quality, bool grey) {
+  return pick(all, grey, [&](const DriverChoice& c) { return c.quality == quality; });
 }
 
-const QualityChoice* choiceOfResolution(const std::vector<QualityChoice>& all, int x, int y, bool grey) {
-  return pick(all, grey, [&](const QualityChoice& c) { return c.x == x && c.y == y; });
+const DriverChoice* choiceOfResolution(const std::vector<DriverChoice>& all, int x, int y, bool grey) {
+  return pick(all, grey, [&](const DriverChoice& c) { return c.x == x && c.y == y; });
 }
 #pragma GCC diagnostic pop
 
@@ -512,24 +549,37 @@ Record capabilities(const Record& rq) {
   const std::vector<std::string> colours = keywords("print-color-mode-supported", "color");
   std::string colour = keywordDefault("print-color-mode-default");
 
+  // A driver's resolutions are those its Resolution choices print at; a
+  // queue without one has the scheduler's.
+  const PpdPtr ppd = queuePpd(http, queue);
+  const std::vector<DriverChoice> dpiChoices = resolutionChoices(ppd.get());
   auto resolutionText = [](int x, int y) { return std::to_string(x) + ' ' + std::to_string(y); };
   std::vector<std::string> resolutions;
-  if (ipp_attribute_t* r = ippFindAttribute(a, "printer-resolution-supported", IPP_TAG_RESOLUTION))
-    for (int i = 0; i < ippGetCount(r); ++i) {
+  std::string resolution;
+  auto addResolution = [&](int x, int y) {
+    if (x <= 0 || y <= 0 || std::ranges::find(resolutions, resolutionText(x, y)) != resolutions.end()) return;
+    resolutions.push_back(resolutionText(x, y));
+    out.add("resolution", resolutions.back());
+  };
+  if (!dpiChoices.empty()) {
+    for (const DriverChoice& c : dpiChoices) {
+      addResolution(c.x, c.y);
+      if (c.isDefault && c.x > 0) resolution = resolutionText(c.x, c.y);
+    }
+  } else {
+    if (ipp_attribute_t* r = ippFindAttribute(a, "printer-resolution-supported", IPP_TAG_RESOLUTION))
+      for (int i = 0; i < ippGetCount(r); ++i) {
+        ipp_res_t units;
+        int y = 0;
+        const int x = ippGetResolution(r, i, &y, &units);
+        if (units == IPP_RES_PER_INCH) addResolution(x, y);
+      }
+    if (ipp_attribute_t* r = ippFindAttribute(a, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
       ipp_res_t units;
       int y = 0;
-      const int x = ippGetResolution(r, i, &y, &units);
-      if (units == IPP_RES_PER_INCH && x > 0 && y > 0) {
-        resolutions.push_back(resolutionText(x, y));
-        out.add("resolution", resolutions.back());
-      }
+      const int x = ippGetResolution(r, 0, &y, &units);
+      if (units == IPP_RES_PER_INCH && x > 0 && y > 0) resolution = resolutionText(x, y);
     }
-  std::string resolution;
-  if (ipp_attribute_t* r = ippFindAttribute(a, "printer-resolution-default", IPP_TAG_RESOLUTION)) {
-    ipp_res_t units;
-    int y = 0;
-    const int x = ippGetResolution(r, 0, &y, &units);
-    if (units == IPP_RES_PER_INCH && x > 0 && y > 0) resolution = resolutionText(x, y);
   }
   std::string quality;
   if (ipp_attribute_t* q = ippFindAttribute(a, "print-quality-default", IPP_TAG_ENUM))
@@ -538,16 +588,15 @@ Record capabilities(const Record& rq) {
   // print-quality reaches none of them); a driver without any prints at
   // its default quality alone. A queue without a driver offers what the
   // scheduler says.
-  const PpdPtr ppd = queuePpd(http, queue);
-  const std::vector<QualityChoice> choices = qualityChoices(ppd.get());
+  const std::vector<DriverChoice> choices = qualityChoices(ppd.get());
   if (!ppd) {
     if (ipp_attribute_t* q = ippFindAttribute(a, "print-quality-supported", IPP_TAG_ENUM))
       for (int i = 0; i < ippGetCount(q); ++i) out.add("quality", std::to_string(ippGetInteger(q, i)));
   } else if (choices.empty() && !quality.empty()) {
     out.add("quality", quality);
   }
-  const QualityChoice* chosenQuality = nullptr;
-  for (const QualityChoice& c : choices)
+  const DriverChoice* chosenQuality = nullptr;
+  for (const DriverChoice& c : choices)
     if (c.isDefault) chosenQuality = &c;
   bool resolutionSaved = false;
   std::string orientation = "3";
@@ -592,20 +641,18 @@ Record capabilities(const Record& rq) {
     } else if (name == "print-color-mode") {
       colour = value;
     } else if (name == "ColorModel") {
-      const std::string v = lowerAlnum(value);
-      colour = (v.find("gray") != std::string::npos || v.find("grey") != std::string::npos ||
-                v.find("mono") != std::string::npos || v == "black")
-                   ? "monochrome"
-                   : "color";
+      colour = namesGrey(lowerAlnum(value)) ? "monochrome" : "color";
     } else if (name == "print-quality") {
       quality = value;
       chosenQuality = nullptr;
     } else if (!choices.empty() && name == choices.front().option) {
-      for (const QualityChoice& c : choices)
+      for (const DriverChoice& c : choices)
         if (c.choice == value) chosenQuality = &c;
     } else if (name == "printer-resolution" || name == "Resolution") {
       int x = 0, y = 0;
-      if (std::sscanf(value.c_str(), "%dx%ddpi", &x, &y) == 2 || (std::sscanf(value.c_str(), "%ddpi", &x) == 1 && (y = x))) {
+      for (const DriverChoice& c : dpiChoices)
+        if (name == "Resolution" && c.choice == value) x = c.x, y = c.y;
+      if (x > 0 || dpiOf(value.c_str(), x, y)) {
         resolution = resolutionText(x, y);
         resolutionSaved = true;
       }
@@ -617,13 +664,10 @@ Record capabilities(const Record& rq) {
   // 300"), and every resolution a choice prints at.
   const bool grey = colour == "monochrome";
   for (int q = 3; q <= 5; ++q)
-    if (const QualityChoice* c = choiceOfQuality(choices, q, grey))
+    if (const DriverChoice* c = choiceOfQuality(choices, q, grey))
       out.add("quality", std::to_string(q) + (c->x > 0 ? ' ' + resolutionText(c->x, c->y) : ""));
-  for (const QualityChoice& c : choices)
-    if (c.quality != 0 && c.x > 0 && std::ranges::find(resolutions, resolutionText(c.x, c.y)) == resolutions.end()) {
-      resolutions.push_back(resolutionText(c.x, c.y));
-      out.add("resolution", resolutions.back());
-    }
+  for (const DriverChoice& c : choices)
+    if (c.quality != 0) addResolution(c.x, c.y);
   if (chosenQuality && chosenQuality->quality != 0) {
     quality = std::to_string(chosenQuality->quality);
     if (chosenQuality->x > 0 && !resolutionSaved) resolution = resolutionText(chosenQuality->x, chosenQuality->y);
@@ -663,32 +707,25 @@ void addDriverOptions(http_t* http, const std::string& queue, int& count, cups_o
         break;
       }
   int x = 0, y = 0;
-  if (resolution && std::sscanf(resolution, "%dx%ddpi", &x, &y) != 2 && std::sscanf(resolution, "%ddpi", &x) == 1) y = x;
-  const std::vector<QualityChoice> choices = qualityChoices(ppd.get());
+  if (resolution) dpiOf(resolution, x, y);
+  const std::vector<DriverChoice> choices = qualityChoices(ppd.get());
   const char* colour = cupsGetOption("print-color-mode", count, options);
   const bool grey = colour && std::strcmp(colour, "monochrome") == 0;
   bool qualitySet = choices.empty() || cupsGetOption(choices.front().option.c_str(), count, options);
-  auto setQuality = [&](const QualityChoice* c) {
+  auto setQuality = [&](const DriverChoice* c) {
     if (qualitySet || !c) return;
     count = cupsAddOption(c->option.c_str(), c->choice.c_str(), count, &options);
     qualitySet = true;
   };
   if (quality) setQuality(choiceOfQuality(choices, std::atoi(quality), grey));
   if (x > 0) setQuality(choiceOfResolution(choices, x, y, grey));
-  if (ppd_option_t* res = x > 0 && !cupsGetOption("Resolution", count, options) ? ppdFindOption(ppd.get(), "Resolution")
-                                                                               : nullptr)
-    for (int i = 0; i < res->num_choices; ++i) {
-      int cx = 0, cy = 0;
-      const char* c = res->choices[i].choice;
-      if (std::sscanf(c, "%dx%ddpi", &cx, &cy) != 2 && std::sscanf(c, "%ddpi", &cx) == 1) cy = cx;
-      if (cx == x && cy == y) {
-        count = cupsAddOption("Resolution", c, count, &options);
-        for (const QualityChoice& manual : choices)
-          if (manual.quality == 0 && (lowerAlnum(manual.choice) == "none" || lowerAlnum(manual.choice) == "manual"))
-            setQuality(&manual);
-        break;
-      }
-    }
+  if (x <= 0 || cupsGetOption("Resolution", count, options)) return;
+  if (const DriverChoice* r = resolutionChoice(resolutionChoices(ppd.get()), x, y)) {
+    count = cupsAddOption("Resolution", r->choice.c_str(), count, &options);
+    for (const DriverChoice& manual : choices)
+      if (manual.quality == 0 && (lowerAlnum(manual.choice) == "none" || lowerAlnum(manual.choice) == "manual"))
+        setQuality(&manual);
+  }
 }
 #pragma GCC diagnostic pop
 

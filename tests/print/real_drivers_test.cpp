@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "platform/automation/coerce.h"
 #include "platform/automation/error.h"
@@ -422,6 +423,9 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
     if (!fs::exists(f)) GTEST_SKIP() << f << " is not installed (scripts/setup.sh installs it)";
   admin({"-p", "svx-hp", "-E", "-v", "svxfile:/", "-m", "drv:///hpcups.drv/hp-laserjet_4000_series-pcl3.ppd"});
   admin({"-p", "svx-gp", "-E", "-v", "svxfile:/", "-m", "gutenprint.5.3://escp2-r200/expert"});
+  // Its quality choice is Standard alone; its Resolution keywords are made
+  // unique ("601x600dpi" prints at 600).
+  admin({"-p", "svx-canon", "-E", "-v", "svxfile:/", "-m", "gutenprint.5.3://bjc-PIXMA-iP4000R/expert"});
 
   // Their defaults: Normal at 600 dpi; Standard at 720 x 360.
   choose(u"svx-hp");
@@ -435,7 +439,7 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
   struct Case {
     const char16_t* queue;
     int16_t quality;
-    const char* choice;  // the driver's option as the job reaches it
+    const char* choice;  // the driver's options as the job reaches it
     float twipsPerPixel;
     int16_t reads = 0;  // what PrintQuality reads afterwards, 0: the value set
   };
@@ -444,8 +448,11 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
       {u"svx-hp", 300, "OutputMode=Draft", 4.8f}, {u"svx-hp", -3, "OutputMode=Normal", 2.4f},
       {u"svx-gp", -4, "StpQuality=High", 2.0f},   {u"svx-gp", 720, "StpQuality=High", 2.0f},
       {u"svx-gp", -1, "StpQuality=Draft", 4.0f},
-      // A driver without quality choices: its resolutions stand for them.
+      // A driver without quality choices: its resolutions stand for them,
+      // as the resolutions they print at.
       {u"svx-laser", -4, "Resolution=1200dpi", 1.2f, 1200},
+      {u"svx-canon", -4, "StpQuality=Standard Resolution=600dpi", 2.4f, 600},
+      {u"svx-canon", -1, "StpQuality=None Resolution=300dpi", 4.8f, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.queue) + " " + std::to_string(c.quality));
@@ -460,7 +467,9 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
     EXPECT_EQ(get(u"TwipsPerPixelY"), Variant(c.twipsPerPixel));
     std::string options;
     if (print("quality", options)) {
-      EXPECT_NE(options.find(c.choice), std::string::npos) << options;
+      std::istringstream choices(c.choice);
+      for (std::string choice; choices >> choice;)
+        EXPECT_NE((" " + options + " ").find(" " + choice + " "), std::string::npos) << choice << " in " << options;
     }
   }
 }
