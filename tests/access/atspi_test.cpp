@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "platform/access/access_companion.h"
@@ -229,6 +230,37 @@ TEST_F(AtspiTest, AMessageBoxAndADroppedListAreReadAndAnswered) {
   EXPECT_EQ(answer, vbNo);
   EXPECT_EQ(combo.listIndex(), 2);
   EXPECT_TRUE(raised(u"ComboClick"));
+}
+
+// The bridge starts only once a window is on the screen and a bus is named:
+// until then the companion has no connection (and the module is not loaded).
+TEST_F(X11DisplayTest, TheBridgeStartsOnlyForAShownWindowAndANamedBus) {
+  if (!AccessibilityBus::readerInstalled()) GTEST_SKIP() << "pyatspi is not installed";
+  attach();
+  auto serve = [] {
+    for (int i = 0; i < 5; ++i) messageLoop().doEvents();
+  };
+  {
+    // No bus named: a shown form starts nothing.
+    const std::string saved = std::getenv("DBUS_SESSION_BUS_ADDRESS") ? std::getenv("DBUS_SESSION_BUS_ADDRESS") : "";
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    x11->setCompanion(access::makeAccessCompanion(1));
+    form->show();
+    serve();
+    EXPECT_TRUE(x11->viewable(form->hWnd()) || x11->shows(form->hWnd()));
+    EXPECT_EQ(x11->companion()->fd(), -1);
+    form->hide();
+    if (!saved.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+  }
+  AccessibilityBus bus;
+  if (!bus.running()) GTEST_SKIP() << "the accessibility bus did not come up";
+  x11->setCompanion(access::makeAccessCompanion(1));
+  serve();
+  EXPECT_EQ(x11->companion()->fd(), -1) << "no window shown yet";
+  form->show();
+  serve();
+  EXPECT_GE(x11->companion()->fd(), 0);
+  setDisplay(nullptr);  // the bridge goes before the bus
 }
 
 }  // namespace
