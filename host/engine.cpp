@@ -487,6 +487,7 @@ void Engine::shutdown() {
   bound.clear();
   boundFunctions.clear();
   targets.clear();
+  identities.clear();
   held.clear();
   refAddresses.clear();
   objects.clear();

@@ -171,6 +171,16 @@ class Engine : public std::enable_shared_from_this<Engine> {
     const ClassInfo* cls;     // its class, which an object keeps for life
   };
   PointerMap<Target> targets;
+  // The one script object of each automation object that is no collection,
+  // by the object, while the script holds it: its Proxy and target. The
+  // Proxy is not held: the entry is trusted only while the target does not
+  // wait for its finalizer (a live target is reachable only through its
+  // Proxy), and the finalizer removes it.
+  struct Identity {
+    void* proxy;
+    void* target;
+  };
+  PointerMap<Identity> identities;
   // What a target holds, by its address, for one probe instead of two
   // property reads: the proxies of its object's parts (ClassInfo::
   // partOfParent) that its members returned (at most kMaxParts: the same part

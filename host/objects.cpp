@@ -10,6 +10,8 @@
 #include "host/values.h"
 #include "platform/automation/small_variants.h"
 
+extern "C" int svx_duk_awaits_finalizer(void* ptr);
+
 namespace svx::host {
 
 namespace {
@@ -17,6 +19,12 @@ namespace {
 duk_ret_t finalizeObject(duk_context* ctx) {
   return guardedBody(ctx, [&]() -> duk_ret_t {
     Engine& e = engineOf(ctx);
+    void* const target = duk_get_heapptr(ctx, 0);
+    if (const Engine::Target* t = e.targets.find(target)) {
+      const Object* const object = t->object->get();
+      if (const Engine::Identity* id = e.identities.find(object); id && id->target == target)
+        e.identities.erase(object);
+    }
     e.targets.erase(duk_get_heapptr(ctx, 0));
     e.held.erase(duk_get_heapptr(ctx, 0));
     if (auto id = hiddenId(ctx, 0, kObjectKey)) eraseDeferred(e.objects, *id);
@@ -510,12 +518,24 @@ void pushObject(duk_context* ctx, const ObjectRef& obj) {
     if (!duk_is_undefined(ctx, -1)) return;
     duk_pop(ctx);
   }
+  // One script object for one object while the script holds it. A
+  // collection is called through its target, which may outlive its Proxy
+  // unseen: it is made anew (a part keeps its own, pushResult).
+  const bool callable = isCallable(obj->classInfo());
+  if (!callable) {
+    if (const Engine::Identity* same = e.identities.find(obj.get()); same && !svx_duk_awaits_finalizer(same->target)) {
+      duk_push_heapptr(ctx, same->proxy);
+      return;
+    }
+  }
   const int64_t id = e.nextId++;
   const ObjectRef& stored = e.objects.emplace(id, obj).first->second;
-  pushHandle(ctx, id, kObjectKey, finalizeObject, nullptr, isCallable(obj->classInfo()) ? callDefaultMember : nullptr);
-  e.targets.insert_or_assign(duk_get_heapptr(ctx, -1), Engine::Target{&stored, &stored->classInfo()});
+  pushHandle(ctx, id, kObjectKey, finalizeObject, nullptr, callable ? callDefaultMember : nullptr);
+  void* const target = duk_get_heapptr(ctx, -1);
+  e.targets.insert_or_assign(target, Engine::Target{&stored, &stored->classInfo()});
   pushStashed(ctx, "handler");
   duk_push_proxy(ctx, 0);
+  if (!callable && !e.closing) e.identities.insert_or_assign(obj.get(), Engine::Identity{duk_get_heapptr(ctx, -1), target});
 }
 
 ObjectRef objectOf(duk_context* ctx, duk_idx_t idx) {

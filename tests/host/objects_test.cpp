@@ -249,6 +249,26 @@ TEST_F(HostTest, ObjectsWithADefaultPropertyConvertToItsValue) {
   EXPECT_EQ(r.out, "7 8 true false true false 7 7\n[object TestProbe] [object TestParts] 7 number\n");
 }
 
+// An object comes back as the same script object while the script holds
+// it (=== and indexOf work), and still goes when the script drops it; a
+// collection that is no part is made anew.
+TEST_F(HostTest, AnObjectIsOneScriptObjectWhileHeld) {
+  std::vector<int> live;
+  setSleepHandler([&](int) { live.push_back(TestProbe::live); });
+  const ScriptRun r = runScript(
+      "var p = new ActiveXObject('Sorvanelix.TestProbe'), c = new ActiveXObject('Sorvanelix.TestProbe');\n"
+      "p.Child = c;\n"
+      "WScript.Echo(p.Child === c, p.Make('self') === p, [c, p].indexOf(p.Make('self')), p.Child === p.Child,\n"
+      "             p.Echo(c) === c, p.Make('list') === p.Make('list'));\n"
+      "c = null; WScript.Sleep(0); var again = p.Child; WScript.Echo(again.IsSelf(p), p.Child === again);\n"
+      "p.Child = p; again = null; WScript.Sleep(0);\n"
+      "for (var i = 0; i < 100; ++i) { p.Child = new ActiveXObject('Sorvanelix.TestProbe'); p.Child.Caption = i; }\n"
+      "WScript.Sleep(0); WScript.Echo(p.Child.Caption, p.Child === p.Child);\n");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "true true 1 true true false\nfalse true\n99 true\n");
+  EXPECT_EQ(live, (std::vector<int>{2, 1, 2}));
+}
+
 // Past the cache's size, names are still resolved on every access.
 TEST_F(HostTest, NamesBeyondTheCacheStillWork) {
   const ScriptRun r = runScript(

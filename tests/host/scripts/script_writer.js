@@ -1,5 +1,5 @@
 // What a script writer tries first: a script array as a list, a walk over
-// a collection with Enumerator, two groups of option buttons, console.log.
+// a collection with Enumerator, one script object per object, two groups of option buttons, console.log.
 var dlg = new ActiveXObject("Sorvanelix.Dialog");
 var err = new Ref(0), desc = new Ref("");
 function check(cond, what) { if (!cond) { console.error("FAIL " + what); WScript.Quit(1); } }
@@ -14,8 +14,10 @@ var failed = 0;
 try { var sparse = ["a"]; sparse[2] = "c"; dlg.SetList(list, sparse); } catch (e) { failed = e.number & 0xFFFF; }
 check(failed == 13, "a sparse array is an error: " + failed);
 
-var controls = dlg.FormObject(err, desc).Controls, names = [];
-for (var e = new Enumerator(controls); !e.atEnd(); e.moveNext()) names.push(e.item().Name);
+var form = dlg.FormObject(err, desc), controls = form.Controls, names = [], seen = [];
+check(dlg.FormObject(err, desc) === form && [1, form].indexOf(dlg.FormObject()) == 1, "one form object");
+for (var e = new Enumerator(controls); !e.atEnd(); e.moveNext()) { names.push(e.item().Name); seen.push(e.item()); }
+check(seen[0] === controls(0) && seen[1] === controls.Item(1), "the same control objects");
 check(names.length == controls.Count && names.length > 1, "the form's controls: " + names.length);
 check(names.join().indexOf("List") >= 0, "the list among the controls: " + names);
 var printers = 0;
