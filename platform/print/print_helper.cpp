@@ -720,7 +720,8 @@ void addDriverOptions(http_t* http, const std::string& queue, int& count, cups_o
   if (quality) setQuality(choiceOfQuality(choices, std::atoi(quality), grey));
   if (x > 0) setQuality(choiceOfResolution(choices, x, y, grey));
   if (x <= 0 || cupsGetOption("Resolution", count, options)) return;
-  if (const DriverChoice* r = resolutionChoice(resolutionChoices(ppd.get()), x, y)) {
+  const std::vector<DriverChoice> resolutions = resolutionChoices(ppd.get());
+  if (const DriverChoice* r = resolutionChoice(resolutions, x, y)) {
     count = cupsAddOption("Resolution", r->choice.c_str(), count, &options);
     for (const DriverChoice& manual : choices)
       if (manual.quality == 0 && (lowerAlnum(manual.choice) == "none" || lowerAlnum(manual.choice) == "manual"))
