@@ -104,12 +104,19 @@ std::string X11Display::Impl::rootProperty(xcb_atom_t property, xcb_atom_t type)
 
 void X11Display::Impl::detectWindowManager() {
   const std::string check = rootProperty(atom(NET_SUPPORTING_WM_CHECK), XCB_ATOM_WINDOW);
-  windowManager = check.size() >= 4;
+  ewmh = check.size() >= 4;
+  // Any manager, announced or not, redirects the requests of the root's
+  // children: the server says whether some client asked for that.
+  XcbReply<xcb_get_window_attributes_reply_t> root(
+      xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, screen->root), nullptr));
+  windowManager = ewmh || (root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT));
+  extentsOnRequest = extentsProperty = false;
   const std::string supported = rootProperty(atom(NET_SUPPORTED), XCB_ATOM_ATOM);
-  for (std::size_t at = 0; at + 4 <= supported.size(); at += 4) {
+  for (std::size_t at = 0; ewmh && at + 4 <= supported.size(); at += 4) {
     xcb_atom_t a = 0;
     std::memcpy(&a, supported.data() + at, 4);
-    if (a == atom(NET_REQUEST_FRAME_EXTENTS)) extentsOnRequest = windowManager;
+    if (a == atom(NET_REQUEST_FRAME_EXTENTS)) extentsOnRequest = true;
+    if (a == atom(NET_FRAME_EXTENTS)) extentsProperty = true;
   }
 }
 

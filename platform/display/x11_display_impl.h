@@ -140,6 +140,10 @@ struct X11Display::Impl {
     // included); any other is the window manager's own doing.
     std::deque<WindowRect> asked;
     WindowRect confirmed;
+    // A request still unanswered then is refused (a tiling manager keeps
+    // the window where it has it): the form follows the window's real place
+    // and size.
+    std::optional<std::chrono::steady_clock::time_point> answerBy;
     bool sizeNotice = false;  // WM_SIZE to post: a new size, frame or state
     bool moveNotice = false;  // WM_MOVE to post
     std::string title;
@@ -154,7 +158,15 @@ struct X11Display::Impl {
   xcb_screen_t* screen = nullptr;
   xcb_visualtype_t* visual = nullptr;
   std::array<xcb_atom_t, AtomCount> atoms{};
+  // A window manager is at work (it redirects the root's children), and
+  // whether it announces itself with the extended hints, through which it
+  // is asked for the focus and for states; a manager with ICCCM only is
+  // asked what ICCCM offers.
   bool windowManager = false;
+  bool ewmh = false;
+  // It reports its frame around each window (_NET_FRAME_EXTENTS); else the
+  // frame is measured from the windows it put around the client.
+  bool extentsProperty = false;
   std::string hostName;  // WM_CLIENT_MACHINE
   bool extentsOnRequest = false;  // the window manager answers _NET_REQUEST_FRAME_EXTENTS
   double scale = 1;
@@ -288,8 +300,14 @@ struct X11Display::Impl {
   void askFrameExtents(HWND hwnd, Shown& s, uint32_t style);
 
   // The frame extents the window manager reports (_NET_FRAME_EXTENTS), in
-  // 96-dpi pixels; nothing when it reports none.
+  // 96-dpi pixels; nothing when it reports none. Of a manager that reports
+  // none, the frame it put around the window (frameAround).
   std::optional<FrameInsets> frameExtents(xcb_window_t id);
+
+  // The outermost window holding `id` (the manager's frame, or `id` itself
+  // with its border when it is not reparented) measured around its client
+  // area, 96 dpi.
+  std::optional<FrameInsets> frameAround(xcb_window_t id);
 
   // The frame the window manager reports. The first report keeps the outer
   // rect the form gave: the client area takes what the frame leaves, and
@@ -320,7 +338,8 @@ struct X11Display::Impl {
   void followState(Shown& s);
 
   // A state asked for that the window manager has not shown within
-  // `kStateWait`: the form follows the state it has.
+  // `kStateWait`: the form follows the state it has; likewise a place or
+  // size not given within `kSettleTime`.
   void expireRequests();
   // The earliest time a request expires, if any is waiting.
   std::optional<std::chrono::steady_clock::time_point> nextExpiry() const;
@@ -329,7 +348,7 @@ struct X11Display::Impl {
   // size and, once it manages the window, where its client area stands on
   // the screen. What the program asked for is no news, even when it comes
   // late; anything else the form follows.
-  void followConfigure(Shown& s, const xcb_configure_notify_event_t& e, bool synthetic);
+  void followConfigure(HWND hwnd, Shown& s, const xcb_configure_notify_event_t& e, bool synthetic);
 
   // Where the window's client area stands on the screen now, 96 dpi.
   std::optional<std::pair<int, int>> screenOrigin(xcb_window_t id);
@@ -341,6 +360,14 @@ struct X11Display::Impl {
 
   // A report of the client area's place (when `placed`) and size.
   void followReport(Shown& s, const WindowRect& r, bool placed);
+
+  // The form follows the client area `r` the manager gave the window: its
+  // size, its place, or both.
+  void adopt(Shown& s, const WindowRect& r, bool size, bool place);
+
+  // Requests the manager left unanswered: the form follows the place and
+  // size the server says the window has.
+  void followGeometry(HWND hwnd, Shown& s);
 
   // The window is on the screen for the first time: the frame, place and
   // state it has there, whatever was reported before.

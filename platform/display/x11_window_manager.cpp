@@ -37,12 +37,37 @@ void X11Display::Impl::askFrameExtents(HWND hwnd, Shown& s, uint32_t style) {
 }
 
 std::optional<FrameInsets> X11Display::Impl::frameExtents(xcb_window_t id) {
+  if (!extentsProperty) return frameAround(id);
   XcbReply<xcb_get_property_reply_t> r(xcb_get_property_reply(
       conn, xcb_get_property(conn, 0, id, atom(NET_FRAME_EXTENTS), XCB_ATOM_CARDINAL, 0, 4), nullptr));
   if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) < 16) return std::nullopt;
   const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
   auto px = [this](uint32_t d) { return static_cast<int32_t>(std::lround(std::min<uint32_t>(d, 1000) / scale)); };
-  return FrameInsets{px(v[0]), px(v[2]), px(v[1]), px(v[3])};  // left, right, top, bottom
+  return FrameInsets{px(v[0]), px(v[2]), px(v[1]), px(v[3])};  // given as left, right, top, bottom
+}
+
+std::optional<FrameInsets> X11Display::Impl::frameAround(xcb_window_t id) {
+  xcb_window_t outer = id;
+  for (int depth = 0; depth < 16; ++depth) {
+    XcbReply<xcb_query_tree_reply_t> t(xcb_query_tree_reply(conn, xcb_query_tree(conn, outer), nullptr));
+    if (!t) return std::nullopt;
+    if (t->parent == t->root || t->parent == XCB_NONE) break;
+    outer = t->parent;
+  }
+  auto geometryCookie = xcb_get_geometry(conn, outer), sizeCookie = xcb_get_geometry(conn, id);
+  auto originCookie = xcb_translate_coordinates(conn, id, screen->root, 0, 0);
+  XcbReply<xcb_get_geometry_reply_t> frame(xcb_get_geometry_reply(conn, geometryCookie, nullptr));
+  XcbReply<xcb_get_geometry_reply_t> client(xcb_get_geometry_reply(conn, sizeCookie, nullptr));
+  XcbReply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(conn, originCookie, nullptr));
+  if (!frame || !client || !origin) return std::nullopt;
+  // Device pixels: the frame's outer edges (its border included) against
+  // the client area's.
+  const int border = 2 * frame->border_width;
+  const int left = origin->dst_x - frame->x, top = origin->dst_y - frame->y;
+  const int right = frame->x + frame->width + border - origin->dst_x - client->width;
+  const int bottom = frame->y + frame->height + border - origin->dst_y - client->height;
+  auto px = [this](int d) { return static_cast<int32_t>(std::lround(std::clamp(d, 0, 1000) / scale)); };
+  return FrameInsets{px(left), px(top), px(right), px(bottom)};
 }
 
 void X11Display::Impl::followExtents(HWND hwnd, Shown& s) {
@@ -85,6 +110,7 @@ void X11Display::Impl::configure(Shown& s, bool move) {
   constexpr std::size_t kMostAsked = 16;
   if (s.asked.size() == kMostAsked) s.asked.pop_front();
   s.asked.push_back(asked(s));
+  s.answerBy = std::chrono::steady_clock::now() + kSettleTime;
 }
 
 void X11Display::Impl::requestState(Shown& s, int16_t want) {
@@ -139,22 +165,29 @@ void X11Display::Impl::followState(Shown& s) {
 
 void X11Display::Impl::expireRequests() {
   const auto now = std::chrono::steady_clock::now();
-  for (auto& [hwnd, s] : shown)
+  for (auto& [hwnd, s] : shown) {
     if (s.requestedState && now >= s.stateWait) {
       if (windowManager && s.managed) followState(s);
       // Not managed (or withdrawn): nothing to follow; the request stands.
       if (s.requestedState && now >= s.stateWait) s.stateWait = now + kStateWait;
     }
+    if (s.answerBy && now >= *s.answerBy) followGeometry(hwnd, s);
+  }
 }
 
 std::optional<std::chrono::steady_clock::time_point> X11Display::Impl::nextExpiry() const {
   std::optional<std::chrono::steady_clock::time_point> next;
-  for (const auto& [hwnd, s] : shown)
-    if (s.requestedState && (!next || s.stateWait < *next)) next = s.stateWait;
+  auto earliest = [&](std::chrono::steady_clock::time_point t) {
+    if (!next || t < *next) next = t;
+  };
+  for (const auto& [hwnd, s] : shown) {
+    if (s.requestedState) earliest(s.stateWait);
+    if (s.answerBy) earliest(*s.answerBy);
+  }
   return next;
 }
 
-void X11Display::Impl::followConfigure(Shown& s, const xcb_configure_notify_event_t& e, bool synthetic) {
+void X11Display::Impl::followConfigure(HWND hwnd, Shown& s, const xcb_configure_notify_event_t& e, bool synthetic) {
   if (e.width != s.deviceW || e.height != s.deviceH) {
     s.deviceW = e.width;
     s.deviceH = e.height;
@@ -171,6 +204,9 @@ void X11Display::Impl::followConfigure(Shown& s, const xcb_configure_notify_even
       s.clientOrigin = std::pair<int, int>{logicalGeometry(e.x + e.border_width), logicalGeometry(e.y + e.border_width)};
     else if (const auto origin = screenOrigin(s.id))
       s.clientOrigin = origin;
+    // A frame no property reports is measured again: it may have changed
+    // with the window (a tiling manager's border, a title bar).
+    if (!extentsProperty) followExtents(hwnd, s);
   }
   WindowRect r = asked(s);
   r.cx = std::max(1, logicalGeometry(e.width));
@@ -197,7 +233,10 @@ void X11Display::Impl::followReport(Shown& s, const WindowRect& r, bool placed) 
     // An answer to a request: it and those before it are settled.
     s.confirmed = *it;
     s.asked.erase(s.asked.begin(), it.base());
-    if (s.asked.empty()) s.settling.reset();
+    if (s.asked.empty()) {
+      s.settling.reset();
+      s.answerBy.reset();
+    }
     return;
   }
   if (s.settling && std::chrono::steady_clock::now() < *s.settling) return;
@@ -205,21 +244,42 @@ void X11Display::Impl::followReport(Shown& s, const WindowRect& r, bool placed) 
   const bool knownSize = sameSize(s.confirmed) || std::any_of(s.asked.begin(), s.asked.end(), sameSize);
   const bool knownPlace = samePlace(s.confirmed) || std::any_of(s.asked.begin(), s.asked.end(), samePlace);
   if (knownSize && knownPlace) return;
+  adopt(s, r, !knownSize, !knownPlace);
+}
+
+void X11Display::Impl::adopt(Shown& s, const WindowRect& r, bool size, bool place) {
   // The window manager's own move or size: the form follows it, and what
   // was asked before is past.
   s.asked.clear();
-  if (!knownSize) {
+  s.answerBy.reset();
+  if (size) {
     s.placed.cx = r.cx + s.extents.left + s.extents.right;
     s.placed.cy = r.cy + s.extents.top + s.extents.bottom;
     setClientSize(s);
     s.sizeNotice = true;
   }
-  if (!knownPlace) {
+  if (place) {
     s.placed.x = r.x - s.extents.left;
     s.placed.y = r.y - s.extents.top;
     s.moveNotice = true;
   }
   s.confirmed = asked(s);
+}
+
+void X11Display::Impl::followGeometry(HWND hwnd, Shown& s) {
+  s.answerBy.reset();
+  s.settling.reset();
+  if (!windowManager || !s.managed || s.asked.empty()) return;
+  XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(conn, xcb_get_geometry(conn, s.id), nullptr));
+  const auto origin = screenOrigin(s.id);
+  if (!g || !origin) return;
+  s.asked.clear();
+  s.clientOrigin = origin;
+  if (!extentsProperty) followExtents(hwnd, s);
+  const WindowRect r{origin->first, origin->second, std::max(1, logicalGeometry(g->width)),
+                     std::max(1, logicalGeometry(g->height))};
+  const WindowRect want = asked(s);
+  adopt(s, r, r.cx != want.cx || r.cy != want.cy, r.x != want.x || r.y != want.y);
 }
 
 void X11Display::Impl::followManaged(HWND hwnd, Shown& s) {

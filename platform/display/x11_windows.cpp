@@ -323,10 +323,13 @@ void X11Display::Impl::sync() {
 
 void X11Display::Impl::focus(Shown& s) {
   s.focusWanted = false;
-  if (windowManager) {
+  if (ewmh) {
     tellManager(s.id, atom(NET_ACTIVE_WINDOW), {1, XCB_CURRENT_TIME, 0});  // from an application
     return;
   }
+  // Without a manager, or with one that takes no such request: raised (a
+  // request the manager sees) and given the keyboard, as ICCCM lets a
+  // client whose input hint is set.
   const uint32_t above = XCB_STACK_MODE_ABOVE;
   xcb_configure_window(conn, s.id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
   xcb_set_input_focus(conn, XCB_INPUT_FOCUS_POINTER_ROOT, s.id, XCB_CURRENT_TIME);
@@ -398,7 +401,7 @@ bool X11Display::Impl::windowEvent(xcb_generic_event_t* ev) {
       auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
       auto it = shown.find(target(e->window));
       if (it == shown.end()) return false;
-      followConfigure(it->second, *e, (ev->response_type & 0x80) != 0);
+      followConfigure(it->first, it->second, *e, (ev->response_type & 0x80) != 0);
       return false;
     }
     default:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/display/x11_fixture.h"
@@ -19,14 +20,19 @@ namespace {
 // Set by the person's thread: the form's loop makes the form topmost or not.
 std::atomic<bool> g_topmostChanged{false}, g_topmostWanted{false};
 
-class X11WindowManagerTest : public X11DisplayTest, public ::testing::WithParamInterface<const char*> {
+// A form on the screen of a private window manager.
+class X11ManagedTest : public X11DisplayTest {
  protected:
-  void SetUp() override {
+  // Starts the manager and attaches the display; `ewmh`: it announces
+  // itself; `frames`: it reports its frames.
+  void start(const char* program, bool ewmh = true, bool frames = true,
+             const std::vector<std::pair<std::string, std::string>>& files = {}) {
     X11DisplayTest::SetUp();
     if (IsSkipped()) return;
-    if (!WindowManager::installed(GetParam())) GTEST_SKIP() << GetParam() << " is not installed";
-    wm = std::make_unique<WindowManager>(GetParam(), xvfb.name());
-    ASSERT_TRUE(wm->running()) << GetParam() << " did not start";
+    if (!WindowManager::installed(program)) GTEST_SKIP() << program << " is not installed";
+    reportsFrames = frames;
+    wm = std::make_unique<WindowManager>(program, xvfb.name(), ewmh, files);
+    ASSERT_TRUE(wm->running()) << program << " did not start";
     attach();
     ASSERT_TRUE(x11->hasWindowManager());
   }
@@ -36,14 +42,15 @@ class X11WindowManagerTest : public X11DisplayTest, public ::testing::WithParamI
   }
 
   // Shows the form at (left, top) twips; its X11 window once it is managed
-  // (the manager has put its frame around it and said so).
+  // (the manager has put its frame around it and, if it does, said so).
   uint32_t showAt(double left, double top) {
     form->move(left, top);
     form->show(false);
     const HWND h = form->hWnd();
     serveUntil([&] {
-      return x11->viewable(h) && !person->values(x11->windowOf(h), "_NET_FRAME_EXTENTS").empty() &&
-             person->frame(x11->windowOf(h)).width > 0;
+      const uint32_t w = x11->windowOf(h);
+      return x11->viewable(h) && person->windowProperty(w, "WM_STATE") == 1 &&
+             (!reportsFrames || !person->values(w, "_NET_FRAME_EXTENTS").empty()) && person->frame(w).width > 0;
     });
     settle(200);
     return x11->windowOf(h);
@@ -92,6 +99,12 @@ class X11WindowManagerTest : public X11DisplayTest, public ::testing::WithParamI
   }
 
   std::unique_ptr<WindowManager> wm;
+  bool reportsFrames = true;
+};
+
+class X11WindowManagerTest : public X11ManagedTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override { start(GetParam()); }
 };
 
 TEST_P(X11WindowManagerTest, TheFrameStandsWhereTheScriptPutsItAndStaysWhileTheScriptSizesIt) {
@@ -406,6 +419,80 @@ TEST_P(X11WindowManagerTest, AnotherProgramComesInFrontOfAModalFormOnlyWhenItIsN
 
 INSTANTIATE_TEST_SUITE_P(Managers, X11WindowManagerTest, ::testing::Values("openbox", "fluxbox", "metacity", "icewm"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+
+// Managers that report no frame (twm: ICCCM alone; i3 and dwm tile, dwm
+// without reparenting): what the server says of the window is what the
+// form reads.
+TEST_F(X11ManagedTest, UnderAManagerWithoutExtendedHintsMovesAreFollowedAndMinimisingIsAsked) {
+  start("twm", false, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const uint32_t w = showAt(1500, 1500);
+  ASSERT_NE(w, 0u);
+  serveUntil([&] { return frameIsForm(w); });
+  EXPECT_TRUE(frameIsForm(w)) << describe(w);
+  EXPECT_EQ(seen(w).x, 100) << describe(w);
+  EXPECT_EQ(seen(w).y, 100) << describe(w);
+  EXPECT_EQ(form->scaleWidth(), person->client(w).width * 15.0);
+  EXPECT_EQ(form->scaleHeight(), person->client(w).height * 15.0);
+
+  // The manager moves it: the form follows.
+  const auto [x, y] = person->origin(w);
+  person->place(w, x + 200, y + 100);
+  serveUntil([&] { return form->left() == 4500 && form->top() == 3000; });
+  EXPECT_EQ(form->left(), 4500) << describe(w);
+  EXPECT_EQ(form->top(), 3000) << describe(w);
+  EXPECT_TRUE(frameIsForm(w)) << describe(w);
+
+  // Minimised by the script: asked as ICCCM asks it.
+  form->setWindowState(1);
+  serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 3; });
+  EXPECT_EQ(person->windowProperty(w, "WM_STATE"), 3u);  // IconicState
+  settle(100);
+  EXPECT_EQ(form->windowState(), 1);
+  form->setWindowState(0);
+  serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 1 && x11->viewable(form->hWnd()); });
+  EXPECT_EQ(form->windowState(), 0);
+}
+
+TEST_F(X11ManagedTest, UnderATilingManagerWithoutReparentingTheFormHasItsTiledSize) {
+  start("dwm", true, false);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const uint32_t w = showAt(1500, 1500);
+  ASSERT_NE(w, 0u);
+  // The only window fills the screen below the manager's bar.
+  serveUntil([&] { return frameIsForm(w) && form->width() > 900 * 15; });
+  EXPECT_TRUE(frameIsForm(w)) << describe(w);
+  EXPECT_GT(person->client(w).width, 900) << describe(w);
+  EXPECT_EQ(form->scaleWidth(), person->client(w).width * 15.0) << describe(w);
+  EXPECT_EQ(form->scaleHeight(), person->client(w).height * 15.0) << describe(w);
+  // A size the script asks that the manager does not give leaves the form
+  // at the size it has.
+  form->setWidth(6000);
+  settle(1500);
+  EXPECT_TRUE(frameIsForm(w)) << describe(w);
+  EXPECT_EQ(form->scaleWidth(), person->client(w).width * 15.0) << describe(w);
+}
+
+TEST_F(X11ManagedTest, UnderATilingManagerASizableMainFormTilesWhileItIsModal) {
+  start("i3", true, false, {{"i3/config", "font pango:DejaVu Sans Mono 8\n"}});
+  if (IsSkipped() || HasFatalFailure()) return;
+  form->move(1500, 1500);
+  bool tiled = false, modal = true;
+  std::string seenThere;
+  act([&] {
+    const uint32_t w = waitForFormWindow();
+    if (!w) return;
+    tiled = eventually([&] { return person->client(w).width > 900 && frameIsForm(w); });
+    modal = person->hasValue(w, "_NET_WM_STATE", "_NET_WM_STATE_MODAL");
+    seenThere = describe(w);
+    person->close(w);
+  });
+  form->show(true);
+  actor.join();
+  EXPECT_TRUE(tiled) << seenThere;
+  EXPECT_FALSE(modal);  // modal to nothing on the screen
+}
 
 }  // namespace
 }  // namespace svx::testing

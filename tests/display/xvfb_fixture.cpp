@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace svx::testing {
 
@@ -277,11 +278,18 @@ bool WindowManager::installed(const std::string& program) {
   return false;
 }
 
-WindowManager::WindowManager(const std::string& program, const std::string& display) {
+WindowManager::WindowManager(const std::string& program, const std::string& display, bool ewmh,
+                             const std::vector<std::pair<std::string, std::string>>& files) {
   if (!installed(program)) return;
   std::string folder = (std::filesystem::temp_directory_path() / "svx-wm-XXXXXX").string();
   if (!mkdtemp(folder.data())) return;
   home_ = folder;
+  for (const auto& [name, text] : files) {
+    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::ofstream(path) << text;
+  }
   const pid_t pid = fork();
   if (pid < 0) return;
   if (pid == 0) {
@@ -297,25 +305,33 @@ WindowManager::WindowManager(const std::string& program, const std::string& disp
     _exit(127);
   }
   pid_ = pid;
-  // Up when it announces itself on the root window (_NET_SUPPORTING_WM_CHECK).
+  // Up when it redirects the root's children (and, if it announces itself,
+  // once it has: _NET_SUPPORTING_WM_CHECK comes last).
   xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
   const xcb_atom_t check = internAtom(c, "_NET_SUPPORTING_WM_CHECK");
   running_ = eventually(
       [&] {
+        Reply<xcb_get_window_attributes_reply_t> a{
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr)};
         Reply<xcb_get_property_reply_t> r{
             xcb_get_property_reply(c, xcb_get_property(c, 0, root, check, XCB_ATOM_WINDOW, 0, 1), nullptr)};
-        return r && xcb_get_property_value_length(r.p) == 4;
+        return a && (a->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) &&
+               (!ewmh || (r && xcb_get_property_value_length(r.p) == 4));
       },
       10000);
   if (running_) {
     // And at work: it manages a window that is mapped (sets WM_STATE); a
     // window mapped while it was still starting may be passed over, so the
-    // probe is mapped again now and then.
+    // probe is mapped again now and then. It has a place of its own: some
+    // managers let the person place a window without one.
     const xcb_atom_t wmState = internAtom(c, "WM_STATE");
     const xcb_window_t probe = xcb_generate_id(c);
     xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 10, 10, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
+    const std::array<uint32_t, 18> hints{1 | 2, 0, 0, 10, 10};  // USPosition, USSize
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, probe, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                        hints.size(), hints.data());
     auto managed = [&] {
       Reply<xcb_get_property_reply_t> r{
           xcb_get_property_reply(c, xcb_get_property(c, 0, probe, wmState, wmState, 0, 2), nullptr)};

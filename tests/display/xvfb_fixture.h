@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/raster_image.h"
@@ -39,11 +40,13 @@ class Xvfb {
 };
 
 // A window manager on a private server, started and stopped by its process
-// id, with a home folder of its own (removed with it); empty() when its
-// program is missing or it did not come up.
+// id, with a home folder of its own (removed with it) holding `files` (a
+// path within it, the text); empty() when its program is missing or it did
+// not come up. One that announces itself (`ewmh`) is up once it has.
 class WindowManager {
  public:
-  WindowManager(const std::string& program, const std::string& display);
+  WindowManager(const std::string& program, const std::string& display, bool ewmh = true,
+                const std::vector<std::pair<std::string, std::string>>& files = {});
   ~WindowManager();
   WindowManager(const WindowManager&) = delete;
   WindowManager& operator=(const WindowManager&) = delete;
