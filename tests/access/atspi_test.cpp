@@ -3,7 +3,16 @@
 // form of this process through AT-SPI while the form's loop runs.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 
@@ -230,6 +239,50 @@ TEST_F(AtspiTest, AMessageBoxAndADroppedListAreReadAndAnswered) {
   EXPECT_EQ(answer, vbNo);
   EXPECT_EQ(combo.listIndex(), 2);
   EXPECT_TRUE(raised(u"ComboClick"));
+}
+
+// The script host on a screen: a reader finds the script's form and works it,
+// and the script's events follow.
+TEST_F(AtspiTest, TheScriptHostGivesItsFormsToAReader) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("svx-atspi-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  {
+    std::ofstream js(folder / "form.js");
+    js << "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_');\n"
+          "var err = new Ref(0), desc = new Ref('');\n"
+          "dlg.Caption = 'Sign in';\n"
+          "var ok = dlg.LoadCommand(Missing, err, desc);\n"
+          "dlg.SetCommand(ok, Named({strCaption: '&Go', boolVisible: true, sngLeft: 120, sngTop: 120,\n"
+          "                          sngWidth: 1200, sngHeight: 375}));\n"
+          "function dlg_CommandClick(i) { WScript.Echo('clicked ' + i); dlg.Hide(); }\n"
+          "dlg.ShowModal(err, desc);\n";
+  }
+  const std::string host = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "sorvanelix-script").string();
+  const std::string out = (folder / "out.txt").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", xvfb.name().c_str(), 1);
+    unsetenv("SVX_DISPLAY");
+    const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 1);
+    dup2(file, 2);
+    execl(host.c_str(), host.c_str(), (folder / "form.js").c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto lines = runReader({"Sign in", "tree", "press", "push button", "Go"}, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }, pid);
+  int status = 0;
+  const bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+  if (!ended) {
+    kill(pid, SIGTERM);
+    waitpid(pid, &status, 0);
+  }
+  std::ifstream in(out);
+  const std::string echoed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(folder);
+  EXPECT_TRUE(saw(lines, "node|1|dialog|Sign in|active,enabled,focusable,modal,")) << all(lines);
+  EXPECT_TRUE(saw(lines, "action|push button|Go|press|<Alt>g|True")) << all(lines);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(echoed, "clicked 1\n");
 }
 
 // The bridge starts only once a window is on the screen and a bus is named:

@@ -21,7 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-pid_t spawn(const std::vector<std::string>& argv, int out, const std::string& folder) {
+// `err`: where its standard error goes (-1: nowhere).
+pid_t spawn(const std::vector<std::string>& argv, int out, const std::string& folder, int err = -1) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -31,7 +32,7 @@ pid_t spawn(const std::vector<std::string>& argv, int out, const std::string& fo
   const int devnull = open("/dev/null", O_RDWR);
   dup2(devnull, 0);
   dup2(out >= 0 ? out : devnull, 1);
-  dup2(devnull, 2);
+  dup2(err >= 0 ? err : devnull, 2);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -138,12 +139,13 @@ AccessibilityBus::~AccessibilityBus() {
   if (!folder_.empty()) fs::remove_all(folder_, ec);
 }
 
-std::vector<std::string> runReader(const std::vector<std::string>& args, const std::function<void()>& serve) {
+std::vector<std::string> runReader(const std::vector<std::string>& args, const std::function<void()>& serve,
+                                   int pid) {
   int fds[2];
   if (pipe(fds) != 0) return {};
-  std::vector<std::string> argv{"/usr/bin/python3", SVX_ACCESS_READER, std::to_string(getpid())};
+  std::vector<std::string> argv{"/usr/bin/python3", SVX_ACCESS_READER, std::to_string(pid ? pid : getpid())};
   argv.insert(argv.end(), args.begin(), args.end());
-  const pid_t pid = spawn(argv, fds[1], {});
+  const pid_t reader = spawn(argv, fds[1], {}, fds[1]);  // a traceback shows in the test's report
   close(fds[1]);
   fcntl(fds[0], F_SETFL, O_NONBLOCK);
   std::string output;
@@ -156,7 +158,7 @@ std::vector<std::string> runReader(const std::vector<std::string>& args, const s
   while (!ended) {
     serve();
     collect();
-    ended = waitpid(pid, &status, WNOHANG) == pid;
+    ended = waitpid(reader, &status, WNOHANG) == reader;
   }
   collect();
   close(fds[0]);

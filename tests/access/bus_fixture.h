@@ -32,9 +32,10 @@ class AccessibilityBus {
   bool hadAddress_ = false;
 };
 
-// Runs the reader with `args` (after the process id it reads) and calls
+// Runs the reader on the process `pid` (0: this one) with `args` and calls
 // `serve` until it has ended; its output lines. The reader stops itself
 // when a state it waits for does not come.
-std::vector<std::string> runReader(const std::vector<std::string>& args, const std::function<void()>& serve);
+std::vector<std::string> runReader(const std::vector<std::string>& args, const std::function<void()>& serve,
+                                   int pid = 0);
 
 }  // namespace svx::testing
