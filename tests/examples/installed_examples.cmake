@@ -27,6 +27,10 @@ else()
   if(readme MATCHES "build/bin" OR NOT readme MATCHES "DIR/bin/sorvanelix-script DIR/share/doc/sorvanelix/examples/")
     string(APPEND problems "the installed README names the build's program\n")
   endif()
+  # ... and does not begin with the source tree's scripts.
+  if(readme MATCHES "\\./scripts/(setup|test)\\.sh")
+    string(APPEND problems "the installed README gives the source tree's commands\n")
+  endif()
   # sorvanelix-info finds the installed plug-ins beside itself.
   execute_process(COMMAND ${prefix}/bin/sorvanelix-info RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0 OR NOT out MATCHES "\nSorvanelix\\.Dialog .*\nSorvanelix\\.ProgressBar .*\nRecordset ")
