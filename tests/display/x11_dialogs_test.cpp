@@ -379,10 +379,18 @@ TEST_F(X11Dialogs, MultiSelectOpenChoosesWithCtrlAndShiftClicks) {
     person->click(x + 60, row(5), 1, {XK_Shift});       // c.txt to e.txt
     person->click(x + 60, row(1), 1, {XK_Control, XK_Shift});  // and a.txt to c.txt
     person->click(x + 60, row(4), 1, {XK_Control});     // without d.txt
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const RasterImage shown = person->pixels(w, 480, 300);
-    highlightedRows = 0;
-    for (int r = 0; r < 6; ++r) highlightedRows += countColour(shown, kHighlight, 300, row(r) - y - 2, 400, row(r) - y + 2) > 0;
+    // The rows highlighted once the last click has been drawn (d.txt off).
+    auto highlighted = [&] {
+      const RasterImage shown = person->pixels(w, 480, 300);
+      int n = 0;
+      for (int r = 0; r < 6; ++r) n += countColour(shown, kHighlight, 300, row(r) - y - 2, 400, row(r) - y + 2) > 0;
+      return n;
+    };
+    auto dHighlighted = [&] {
+      return countColour(person->pixels(w, 480, 300), kHighlight, 300, row(4) - y - 2, 400, row(4) - y + 2) > 0;
+    };
+    eventually([&] { return highlighted() == 4 && !dHighlighted(); });
+    highlightedRows = highlighted();
     person->key(XK_Return);
   });
   BOOL result = -1;
