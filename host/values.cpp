@@ -135,13 +135,14 @@ constexpr int kMaxArrayDepth = 32;
 
 // Protected: [array] -> [a plain array of its elements, the index of its
 // first hole or -1]; the elements may be accessors that run script code.
-duk_ret_t copyDenseElements(duk_context* ctx, void*) {
+// With `holesRead` (non-null), a hole reads as undefined.
+duk_ret_t copyArrayElements(duk_context* ctx, void* holesRead) {
   const duk_idx_t src = duk_get_top_index(ctx);
   const duk_size_t n = duk_get_length(ctx, src);
   if (n > kMaxArrayFromScript) return DUK_RET_RANGE_ERROR;
   const duk_idx_t out = duk_push_array(ctx);
   for (duk_size_t i = 0; i < n; ++i) {
-    if (!duk_has_prop_index(ctx, src, static_cast<duk_uarridx_t>(i))) {
+    if (!holesRead && !duk_has_prop_index(ctx, src, static_cast<duk_uarridx_t>(i))) {
       duk_push_number(ctx, static_cast<double>(i));
       return 2;
     }
@@ -172,7 +173,7 @@ Variant denseArrayVariant(Engine& e, duk_context* ctx, duk_idx_t idx) {
     ~Depth() { --arrayDepth; }
   } depth;
   duk_dup(ctx, idx);
-  if (duk_safe_call(ctx, copyDenseElements, nullptr, 1, 2) != DUK_EXEC_SUCCESS) {
+  if (duk_safe_call(ctx, copyArrayElements, nullptr, 1, 2) != DUK_EXEC_SUCCESS) {
     duk_pop(ctx);  // the error is below the second result
     throw JsPending{};
   }
@@ -439,20 +440,6 @@ duk_ret_t arrayDims(duk_context* ctx) {
   });
 }
 
-// Protected: reads every element of the script array on the stack top into a
-// new plain array (the elements may be accessors that run script code).
-duk_ret_t copyArrayElements(duk_context* ctx, void*) {
-  const duk_idx_t src = duk_get_top_index(ctx);
-  const duk_size_t n = duk_get_length(ctx, src);
-  if (n > kMaxArrayFromScript) return DUK_RET_RANGE_ERROR;
-  const duk_idx_t out = duk_push_array(ctx);
-  for (duk_size_t i = 0; i < n; ++i) {
-    duk_get_prop_index(ctx, src, static_cast<duk_uarridx_t>(i));
-    duk_put_prop_index(ctx, out, static_cast<duk_uarridx_t>(i));
-  }
-  return 1;
-}
-
 duk_ret_t arrayFrom(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
     if (!duk_is_array(ctx, 0)) raise(err::TypeMismatch, u"VBArray.from expects an array");
@@ -465,7 +452,12 @@ duk_ret_t arrayFrom(duk_context* ctx) {
         raise(err::InvalidProcedureCall);
     }
     duk_dup(ctx, 0);
-    if (duk_safe_call(ctx, copyArrayElements, nullptr, 1, 1) != DUK_EXEC_SUCCESS) throw JsPending{};
+    static int holesRead = 1;
+    if (duk_safe_call(ctx, copyArrayElements, &holesRead, 1, 2) != DUK_EXEC_SUCCESS) {
+      duk_pop(ctx);  // the error is below the second result
+      throw JsPending{};
+    }
+    duk_pop(ctx);  // no hole
     const duk_idx_t copy = duk_get_top_index(ctx);
     const auto n = static_cast<int32_t>(duk_get_length(ctx, copy));
     SafeArray array = SafeArray::vector(element, 0, n);
