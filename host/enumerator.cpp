@@ -57,6 +57,9 @@ Engine::Enumeration& enumerationThis(duk_context* ctx) {
 duk_ret_t enumeratorConstruct(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
     Variant source = duk_get_top(ctx) > 0 ? toVariant(ctx, 0, false) : Variant();
+    // A script's own list (WScript.Arguments, arguments) by its elements.
+    if (source.vt() == VT_DISPATCH && refCast<JScriptObject>(source.asObject()))
+      if (auto elements = arrayLikeVariant(ctx, 0)) source = std::move(*elements);
     std::vector<Variant> items = itemsOf(source);
     Engine& e = engineOf(ctx);
     const int64_t id = e.nextId++;

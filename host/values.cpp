@@ -472,7 +472,24 @@ duk_ret_t arrayFrom(duk_context* ctx) {
   });
 }
 
+// Protected: [value] -> [whether it has a length that is a number].
+duk_ret_t hasNumericLength(duk_context* ctx, void*) {
+  const bool has = duk_is_object(ctx, -1) && duk_get_prop_string(ctx, -1, "length") && duk_is_number(ctx, -1);
+  duk_push_boolean(ctx, has);
+  return 1;
+}
+
 }  // namespace
+
+std::optional<Variant> arrayLikeVariant(duk_context* ctx, duk_idx_t idx) {
+  idx = duk_normalize_index(ctx, idx);
+  duk_dup(ctx, idx);
+  if (duk_safe_call(ctx, hasNumericLength, nullptr, 1, 1) != DUK_EXEC_SUCCESS) throw JsPending{};
+  const bool has = duk_get_boolean(ctx, -1);
+  duk_pop(ctx);
+  if (!has) return std::nullopt;
+  return denseArrayVariant(engineOf(ctx), ctx, idx);
+}
 
 // --- conversions ------------------------------------------------------------------
 

@@ -36,6 +36,9 @@ void pushArrayObject(duk_context* ctx, Variant array);
 
 // Installs Missing, Ref, VBArray and what the conversions keep in the stash.
 void installValues(duk_context* ctx, duk_idx_t stash);
+// A script object with a numeric length (WScript.Arguments, arguments) as
+// an array of Variants from 0; nothing for another value.
+std::optional<Variant> arrayLikeVariant(duk_context* ctx, duk_idx_t idx);
 // Installs Enumerator (enumerator.cpp).
 void installEnumerator(duk_context* ctx);
 

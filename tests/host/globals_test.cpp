@@ -56,9 +56,10 @@ TEST_F(HostTest, ConsoleWritesLines) {
 TEST_F(HostTest, ArgumentsAndScriptNames) {
   const ScriptRun r = runScript(
       "var a = WScript.Arguments; WScript.Echo(a.length, a.Count(), a.Item(0), a(1), a[1], WScript.ScriptName);"
-      "try { a.Item(2) } catch (e) { WScript.Echo(e.message) }",
+      "try { a.Item(2) } catch (e) { WScript.Echo(e.message) }"
+      "var e = new Enumerator(a), s = []; for (; !e.atEnd(); e.moveNext()) s.push(e.item()); WScript.Echo(s.join('+'))",
       {"one", "tw\xC3\xB6"});
-  EXPECT_EQ(r.out, "2 2 one tw\xC3\xB6 tw\xC3\xB6 probe.js\nSubscript out of range\n");
+  EXPECT_EQ(r.out, "2 2 one tw\xC3\xB6 tw\xC3\xB6 probe.js\nSubscript out of range\none+tw\xC3\xB6\n");
 }
 
 }  // namespace

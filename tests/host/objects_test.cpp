@@ -77,6 +77,11 @@ const Case kEnumeratorCases[] = {
      "WScript.Echo(all(p.Make('grid')), all(p.Make('variants')), all([1, 'b']), all(undefined), all(null), "
      "all(VBArray.from([])), new Enumerator().atEnd())",
      "1|11|2|12|3|13 1|two| 1|b    true\n"},
+    {"WalksAScriptsOwnLists",
+     "function all(x) { var s = []; for (var e = new Enumerator(x); !e.atEnd(); e.moveNext()) s.push(e.item());"
+     " return s.join('|'); }"
+     "WScript.Echo((function () { return all(arguments); })(1, 'b'), new Enumerator(WScript.Arguments).atEnd())",
+     "1|b true\n"},
     {"ANonCollectionIsAnError",
      "function t(x) { try { new Enumerator(x); return 'none'; } catch (e) { return e.number & 0xFFFF; } }"
      "WScript.Echo(t(p), t(5), t('text'), t({}), t(p.Make('list')))",
