@@ -169,11 +169,17 @@ class AtspiBridge final : public Bridge {
       if (closeSession_) session_ = sd_bus_flush_close_unref(session_);
     }
     if (bus_ && !stopped_) {
-      if (!embedding_ && sd_bus_is_ready(bus_) > 0) embed();
       std::vector<Event> changes = tree_.update();
       if (embedded_)
         for (const Event& e : changes) emit(e);
       drain(bus_);
+      // Once the bus has taken the connection (which draining may have just
+      // finished), the application joins the desktop; nothing else may wake
+      // the loop for it.
+      if (!embedding_ && sd_bus_is_ready(bus_) > 0) {
+        embed();
+        drain(bus_);
+      }
     }
     return queued_;
   }

@@ -61,9 +61,11 @@ def until(condition, seconds=15):
 
 
 def application():
-    for app in pyatspi.Registry.getDesktop(0):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
         if app is not None and app.get_process_id() == pid:
             return app
+    desktop.clearCache()  # asked again next time: the process may embed later
     return None
 
 
@@ -103,6 +105,9 @@ def out(*parts):
 
 if not until(lambda: window(sys.argv[2])):
     out("no window", sys.argv[2])
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None:
+            out("application", app.name, app.get_process_id(), app.childCount, [w.name for w in app])
     sys.exit(1)
 out("window", sys.argv[2])
 
