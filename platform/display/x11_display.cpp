@@ -56,6 +56,7 @@ double resourceDpi(std::string_view resources) {
 }  // namespace
 
 X11Display::Impl::~Impl() {
+  closeInputMethod();
   for (auto& [hwnd, s] : shown) dropWindow(s);
   for (HWND h : framed) desktop().setFrame(h, std::nullopt);
   if (cairoDevice) {
@@ -80,6 +81,7 @@ bool X11Display::Impl::alive() {
     }
     shown.clear();
     byWindow.clear();
+    inputMethod.reset();
   }
   return !broken;
 }
@@ -211,6 +213,7 @@ bool X11Display::Impl::drain() {
     if (event(ev)) input = true;
     std::free(ev);
   }
+  if (pumpInputMethod()) input = true;
   expireRequests();
   if (postNotices()) input = true;
   return input;
@@ -246,6 +249,9 @@ bool X11Display::Impl::event(xcb_generic_event_t* ev) {
     case XCB_FOCUS_IN:
       focusIn(*reinterpret_cast<xcb_focus_in_event_t*>(ev));
       return false;
+    case XCB_FOCUS_OUT:
+      focusOut(*reinterpret_cast<xcb_focus_out_event_t*>(ev));
+      return false;
     case XCB_CLIENT_MESSAGE:
       return clientMessage(*reinterpret_cast<xcb_client_message_event_t*>(ev));
     case XCB_MAPPING_NOTIFY:
@@ -270,6 +276,7 @@ std::unique_ptr<X11Display> X11Display::connect(const char* name, std::string* w
   auto impl = std::make_unique<Impl>();
   int screenNumber = 0;
   impl->conn = xcb_connect(name, &screenNumber);
+  if (const char* server = name ? name : std::getenv("DISPLAY")) impl->displayName = server;
   if (!impl->conn || xcb_connection_has_error(impl->conn)) {
     const char* server = name ? name : std::getenv("DISPLAY");
     return fail(std::string("cannot connect to the X server ") + (server ? server : "(DISPLAY is not set)"));
@@ -289,6 +296,7 @@ std::unique_ptr<X11Display> X11Display::connect(const char* name, std::string* w
       std::clamp(resourceDpi(impl->rootProperty(impl->atom(RESOURCE_MANAGER_), XCB_ATOM_STRING)) / 96, 1.0, 4.0);
   impl->setupKeyboard();
   impl->createHelper();
+  impl->openInputMethod();
   // The runtime's screen: the real one, in 96-dpi pixels.
   screen().setPixelSize(std::max(1, impl->logical(impl->screen->width_in_pixels)),
                         std::max(1, impl->logical(impl->screen->height_in_pixels)));
@@ -317,6 +325,7 @@ bool X11Display::pump() {
   x.sync();
   x.paintAll(rerender || x.dirty);
   x.dirty = false;
+  x.followTextFocus();
   xcb_flush(x.conn);
   x.alive();
   return input;
@@ -333,7 +342,7 @@ void X11Display::wait(std::optional<int64_t> untilMs) {
   xcb_flush(x.conn);
   if (x.deferred.empty())
     if (xcb_generic_event_t* ev = xcb_poll_for_event(x.conn)) x.deferred.push_back(ev);
-  if (!x.deferred.empty()) return;
+  if (!x.deferred.empty() || x.inputMethodQueued()) return;
   int timeout = -1;
   if (untilMs) timeout = static_cast<int>(std::clamp<int64_t>(*untilMs - Clock::nowMs(), 0, 60'000));
   if (const auto expiry = x.nextExpiry()) {
@@ -343,8 +352,9 @@ void X11Display::wait(std::optional<int64_t> untilMs) {
     const int ms = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60'000));
     timeout = timeout < 0 ? ms : std::min(timeout, ms);
   }
-  // The companion's connection (the accessibility bus) wakes the wait too.
-  std::array<pollfd, 2> fds{pollfd{xcb_get_file_descriptor(x.conn), POLLIN, 0}, pollfd{-1, 0, 0}};
+  // The companion's connection (the accessibility bus) and the input
+  // method's wake the wait too.
+  std::array<pollfd, 3> fds{pollfd{xcb_get_file_descriptor(x.conn), POLLIN, 0}, pollfd{-1, 0, 0}, pollfd{-1, 0, 0}};
   if (const DisplayCompanion* c = companion()) {
     fds[1] = pollfd{c->fd(), c->events(), 0};
     if (const auto due = c->dueMs()) {
@@ -355,8 +365,9 @@ void X11Display::wait(std::optional<int64_t> untilMs) {
       timeout = timeout < 0 ? ms : std::min(timeout, ms);
     }
   }
+  if (const int im = x.inputMethodFd(); im >= 0) fds[2] = pollfd{im, POLLIN, 0};
   if (Clock::isVirtual() && untilMs) timeout = std::min(timeout, 10);
-  const int ready = poll(fds.data(), fds[1].fd >= 0 ? 2 : 1, timeout);
+  const int ready = poll(fds.data(), fds.size(), timeout);
   if (ready == 0 && Clock::isVirtual() && untilMs) Clock::waitUntil(*untilMs);
 }
 

@@ -42,6 +42,10 @@ class X11Display final : public Display {
   bool hasWindowManager() const;
   // The picture last put on hwnd's window (device pixels); empty when none.
   const RasterImage& lastFrame(HWND hwnd) const;
+  // Whether keys typed in hwnd's window go to an input method (connected,
+  // and a text field there has the focus); the text it is composing there.
+  bool inputMethodTakesKeys(HWND hwnd) const;
+  std::u16string composition(HWND hwnd) const;
 
   struct Impl;
 

@@ -34,6 +34,7 @@
 namespace svx {
 
 struct RenderItem;
+struct CaretPlace;
 class ClipboardPeer;
 
 namespace x11 {
@@ -151,6 +152,9 @@ struct X11Display::Impl {
     bool framed = false;     // _MOTIF_WM_HINTS set for `style`
     Relation relation;
     RasterImage frame;
+    // Where the caret of the field with the focus was last drawn, in device
+    // pixels of the client area (nothing: no text field has the focus).
+    std::optional<std::pair<int, int>> caret;
     cairo_surface_t* surface = nullptr;
   };
 
@@ -215,6 +219,16 @@ struct X11Display::Impl {
   };
   std::vector<Transfer> transfers;
   cairo_device_t* cairoDevice = nullptr;
+
+  // The input method the desktop names (XMODIFIERS), through the XIM
+  // protocol (x11_input_method.cpp): null without one.
+  struct InputMethod;
+  struct InputMethodDeleter {
+    void operator()(InputMethod* m) const;
+  };
+  std::unique_ptr<InputMethod, InputMethodDeleter> inputMethod;
+  std::string displayName;  // the server connected to, for the input method's connection
+  xcb_window_t focusWindow = 0;  // the shown window with the X input focus
 
   ~Impl();
   xcb_atom_t atom(Atom a) const { return atoms[a]; }
@@ -407,7 +421,8 @@ struct X11Display::Impl {
   // An event's X server time on the clock's scale: the server counts
   // milliseconds in 32 bits (wrapping), from an origin of its own.
   int64_t clockTime(xcb_timestamp_t t);
-  bool key(const xcb_key_press_event_t& e, bool press);
+  // `fromInputMethod`: a key the input method sent back, not taken by it.
+  bool key(const xcb_key_press_event_t& e, bool press, bool fromInputMethod = false);
   // Feeds a pressed key's symbol to the compose sequence: true when the key
   // was taken into it (nothing goes to the window), with the composed text
   // in `text` when it completed one.
@@ -428,8 +443,31 @@ struct X11Display::Impl {
   bool button(const xcb_button_press_event_t& e, bool press);
   bool motion(const xcb_motion_notify_event_t& e);
   void focusIn(const xcb_focus_in_event_t& e);
+  void focusOut(const xcb_focus_out_event_t& e);
   bool clientMessage(const xcb_client_message_event_t& e);
   void selectionCleared(const xcb_selection_clear_event_t& e);
+
+  // --- input method (x11_input_method.cpp) ------------------------------
+
+  // Connects to the input method XMODIFIERS names, now or when it starts.
+  void openInputMethod();
+  void closeInputMethod();
+  // Its connection's descriptor (-1: none), waited on with the display's.
+  int inputMethodFd() const;
+  bool inputMethodQueued() const;  // events read from it, not yet handled
+  // Handles what the input method sent: text committed, keys it sent back
+  // (handled here as any key), the composition; true when input was posted.
+  bool pumpInputMethod();
+  // A key event for a window whose text field the input method serves goes
+  // to it; true when it took the event.
+  bool toInputMethod(const xcb_key_press_event_t& e, bool press);
+  // Gives each window's input context the input focus, or takes it away,
+  // and the caret's place; called after each picture.
+  void followTextFocus();
+  // A window goes: the context (and the composition) leave it.
+  void dropContext(xcb_window_t w);
+  // The composition shown in the focused text field of `w`'s picture.
+  void showComposition(xcb_window_t w, RenderItem& item) const;
 
   // --- clipboard ---------------------------------------------------------
 

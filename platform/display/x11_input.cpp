@@ -92,9 +92,10 @@ void X11Display::Impl::postText(HWND hwnd, std::u16string_view text, int16_t shi
   for (char16_t u : text) post(hwnd, WM_CHAR, u, shift);
 }
 
-bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press) {
+bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press, bool fromInputMethod) {
   const HWND hwnd = target(e.event);
   if (!hwnd || !keyState || !takesInput(hwnd)) return false;
+  if (!fromInputMethod && toInputMethod(e, press)) return false;
   const uint32_t mods = e.state & 0xFF;
   const uint32_t locked = mods & (XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2);
   xkb_state_update_mask(keyState, mods & ~locked, 0, locked, 0, 0, (e.state >> 13) & 3);
@@ -176,6 +177,7 @@ bool X11Display::Impl::motion(const xcb_motion_notify_event_t& e) {
 
 void X11Display::Impl::focusIn(const xcb_focus_in_event_t& e) {
   const HWND hwnd = target(e.event);
+  if (hwnd && e.detail != XCB_NOTIFY_DETAIL_POINTER) focusWindow = e.event;
   if (!hwnd || e.mode != XCB_NOTIFY_MODE_NORMAL) return;
   // A sequence begun in another window does not go on here.
   if (compose) xkb_compose_state_reset(compose);
@@ -190,6 +192,12 @@ void X11Display::Impl::focusIn(const xcb_focus_in_event_t& e) {
     it->second.focusWanted = true;
     if (it->second.viewable) focus(it->second);
   }
+}
+
+void X11Display::Impl::focusOut(const xcb_focus_out_event_t& e) {
+  if (e.event == focusWindow && e.mode == XCB_NOTIFY_MODE_NORMAL && e.detail != XCB_NOTIFY_DETAIL_POINTER &&
+      e.detail != XCB_NOTIFY_DETAIL_INFERIOR)
+    focusWindow = 0;
 }
 
 bool X11Display::Impl::clientMessage(const xcb_client_message_event_t& e) {

@@ -12,6 +12,7 @@
 namespace svx {
 
 void X11Display::Impl::dropWindow(Shown& s) {
+  dropContext(s.id);
   if (s.surface) cairo_surface_destroy(std::exchange(s.surface, nullptr));
   if (s.id && !broken) xcb_destroy_window(conn, s.id);
   byWindow.erase(s.id);
@@ -342,7 +343,12 @@ void X11Display::Impl::paintAll(bool rerender) {
       const Window* w = d.find(hwnd);
       RenderItem item;
       if (!w || !picture(*w, item)) continue;
-      RasterImage picture = renderClientArea(item, scale);
+      showComposition(s.id, item);
+      std::optional<CaretPlace> caret;
+      RasterImage picture = renderClientArea(item, scale, &caret);
+      s.caret.reset();
+      if (caret) s.caret = {static_cast<int>(std::lround(caret->x * scale)),
+                            static_cast<int>(std::lround((caret->y + caret->height) * scale))};
       if (picture != s.frame) {
         s.frame = std::move(picture);
         s.exposed = true;

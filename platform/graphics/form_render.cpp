@@ -90,6 +90,7 @@ Caption caption(const RenderItem& it) {
 class Renderer {
  public:
   explicit Renderer(cairo_t* cr) : cr_(cr) {}
+  const std::optional<CaretPlace>& caretDrawn() const { return caret_; }
 
   void item(const RenderItem& it, double originX, double originY) {
     if (!it.visible) return;
@@ -257,10 +258,21 @@ class Renderer {
   // `selLength` highlighted; the character at `underlined` underlined.
   void wrapped(std::u16string_view s, const Font& font, const Box& b, uint32_t rgb, int caret = -1,
                int firstLine = 0, int selFrom = 0, int selLength = 0, bool wrap = true, double scrollLeft = 0,
-               int underlined = -1) {
+               int underlined = -1, int composedFrom = 0, int composedLength = 0) {
     if (s.empty() && caret < 0) return;
     gfx::LayoutPtr layout = wrappedLayout(cr_, font, s, wrap ? std::max(1.0, b.w) : -1);
     const double left = b.x - (wrap ? 0 : scrollLeft);
+    if (composedLength > 0) {
+      // Text an input method is composing: underlined, as other programs show it.
+      PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout.get()));
+      if (!attrs) attrs = pango_attr_list_new();
+      PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+      line->start_index = static_cast<guint>(byteOffset(s, composedFrom));
+      line->end_index = static_cast<guint>(byteOffset(s, composedFrom + composedLength));
+      pango_attr_list_insert(attrs, line);
+      pango_layout_set_attributes(layout.get(), attrs);
+      pango_attr_list_unref(attrs);
+    }
     if (selLength > 0) {
       PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout.get()));
       if (!attrs) attrs = pango_attr_list_new();
@@ -299,6 +311,7 @@ class Renderer {
     const double y = top + pos.y / double(PANGO_SCALE);
     const double h = std::max(pos.height / double(PANGO_SCALE), double(fontLineHeight(font)));
     fill({std::min(x, b.x + b.w - 1), y, 1, h}, markColour);
+    caret_ = CaretPlace{std::min(x, b.x + b.w - 1), y, h};
   }
 
   void image(const RasterImage& src, const Box& b, bool stretch, cairo_filter_t filter = CAIRO_FILTER_NEAREST) {
@@ -602,7 +615,8 @@ class Renderer {
           wrapped(it.text, it.font,
                   {b.x + RenderTextLeft, b.y + RenderTextTop, b.w - 2 * RenderTextLeft, b.h - 2 * RenderTextTop},
                   textColour(it, 0), it.focused ? it.caret : -1, it.singleLine ? 0 : it.topIndex, it.selectionStart,
-                  it.focused ? it.selectionLength : 0, !it.singleLine, it.singleLine ? it.scrollLeft : 0);
+                  it.focused ? it.selectionLength : 0, !it.singleLine, it.singleLine ? it.scrollLeft : 0, -1,
+                  it.compositionStart, it.compositionLength);
           cairo_restore(cr_);
           return b;
         }
@@ -613,7 +627,7 @@ class Renderer {
         cairo_clip(cr_);
         wrapped(it.text, it.font, area, textColour(it, 0), it.focused ? it.caret : -1,
                 l.vertical ? l.vertical->value : it.topIndex, it.selectionStart, it.focused ? it.selectionLength : 0, l.wraps(),
-                l.horizontal ? l.horizontal->value : 0);
+                l.horizontal ? l.horizontal->value : 0, -1, it.compositionStart, it.compositionLength);
         cairo_restore(cr_);
         boxBars(it, l.vertical, l.horizontal, b);
         return b;
@@ -696,7 +710,8 @@ class Renderer {
           const int lineHeight = fontLineHeight(it.font);
           const double top = b.y + std::max(0.0, std::floor((b.h - lineHeight) / 2));
           wrapped(it.text, it.font, {textBox.x, top, textBox.w, static_cast<double>(lineHeight)}, textColour(it, 0),
-                  it.caret, 0, it.selectionStart, it.selectionLength, false, it.scrollLeft);
+                  it.caret, 0, it.selectionStart, it.selectionLength, false, it.scrollLeft, -1, it.compositionStart,
+                  it.compositionLength);
         } else {
           text(it.text, it.font, textBox, textColour(it, 0), Align::Left);
         }
@@ -745,6 +760,7 @@ class Renderer {
   }
 
   cairo_t* cr_;
+  std::optional<CaretPlace> caret_;
 };
 
 }  // namespace
@@ -877,7 +893,7 @@ TextBoxLayout textBoxScroll(std::u16string_view text, const Font& font, double w
   return l;
 }
 
-RasterImage renderItems(const RenderItem& root, double scale) {
+RasterImage renderItems(const RenderItem& root, double scale, std::optional<CaretPlace>* caret) {
   const bool isForm = root.kind == RenderKind::Form;
   scale = std::max(1.0, scale);
   const int w = std::max(1, px(root.rect.width) + (isForm ? 2 * RenderFrameBorder : 0));
@@ -897,13 +913,18 @@ RasterImage renderItems(const RenderItem& root, double scale) {
       alone.rect.left = alone.rect.top = 0;
       renderer.item(alone, 0, 0);
     }
+    if (caret) *caret = renderer.caretDrawn();
     cairo_surface_flush(surface.get());
   }
   return image;
 }
 
-RasterImage renderClientArea(const RenderItem& form, double scale) {
-  const RasterImage whole = renderItems(form, scale);
+RasterImage renderClientArea(const RenderItem& form, double scale, std::optional<CaretPlace>* caret) {
+  const RasterImage whole = renderItems(form, scale, caret);
+  if (caret && *caret) {
+    (*caret)->x -= RenderFrameBorder;
+    (*caret)->y -= RenderFrameBorder + RenderCaptionHeight;
+  }
   scale = std::max(1.0, scale);
   const int x0 = static_cast<int>(std::lround(RenderFrameBorder * scale));
   const int y0 = static_cast<int>(std::lround((RenderFrameBorder + RenderCaptionHeight) * scale));

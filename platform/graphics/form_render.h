@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -86,6 +87,8 @@ struct RenderItem {
   int caret = -1;           // text boxes with the focus: caret before this character
   int selectionStart = 0;   // text boxes with the focus: the selected characters, highlighted
   int selectionLength = 0;
+  int compositionStart = 0;  // text boxes with the focus: an input method's text being composed, underlined
+  int compositionLength = 0;
   int horizontalExtent = 0; // list boxes: scrollable width in pixels (wider than the box: a scroll bar)
   int scrollLeft = 0;       // list and text boxes: pixels scrolled to the left
   int scrollBars = 0;       // multi-line text boxes: 1 horizontal (no wrapping), 2 vertical, 3 both
@@ -164,12 +167,20 @@ int fieldScroll(std::u16string_view text, const Font& font, double shown, int ca
 TextBoxLayout textBoxScroll(std::u16string_view text, const Font& font, double width, double height, int scrollBars,
                             int topLine, int scrollLeft);
 
+// Where the caret of the field with the focus was drawn: pixels from the
+// top-left corner of the image (of the client area for renderClientArea).
+struct CaretPlace {
+  double x = 0, y = 0, height = 0;
+  friend bool operator==(const CaretPlace&, const CaretPlace&) = default;
+};
+
 // Renders `root` (normally a Form) into pixels: a Form item's image is its
 // client size plus the frame; any other item is rendered alone at its size.
 // `scale` > 1 draws the same scene with that many device pixels per pixel.
-RasterImage renderItems(const RenderItem& root, double scale = 1);
+// With `caret`, where a caret was drawn (nothing: none was).
+RasterImage renderItems(const RenderItem& root, double scale = 1, std::optional<CaretPlace>* caret = nullptr);
 // The client area of a Form item, as renderItems draws it (same pixels).
-RasterImage renderClientArea(const RenderItem& form, double scale = 1);
+RasterImage renderClientArea(const RenderItem& form, double scale = 1, std::optional<CaretPlace>* caret = nullptr);
 // renderItems into a PNG file; raises 75 when the file cannot be written.
 void renderItemsToPng(const RenderItem& root, const std::filesystem::path& file);
 
