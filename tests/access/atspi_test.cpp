@@ -265,7 +265,6 @@ TEST_F(AtspiTest, TheScriptHostGivesItsFormsToAReader) {
     unsetenv("SVX_DISPLAY");
     const int file = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(file, 1);
-    dup2(file, 2);
     execl(host.c_str(), host.c_str(), (folder / "form.js").c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
