@@ -302,16 +302,33 @@ int unknownMember(sd_bus_error* error) {
   return sd_bus_error_set(error, "org.freedesktop.DBus.Error.NotSupported", "not supported by this object");
 }
 
-// One reply of a (so) reference, a boolean, ...
-int replyRef(sd_bus_message* m, AtspiBridge& b, NodeId id) {
+// A reply that `fill` writes (it returns sd-bus's result, negative on failure).
+template <class Fill>
+int replyWith(sd_bus_message* m, Fill fill) {
   sd_bus_message* reply = nullptr;
   int r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = b.appendRef(reply, id);
+  if (r >= 0) r = fill(reply);
   if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
   sd_bus_message_unref(reply);
   return r;
 }
+// An array of `items` in a reply, each appended by `one`.
+template <class Items, class One>
+int appendArray(sd_bus_message* reply, const char* type, const Items& items, One one) {
+  int r = sd_bus_message_open_container(reply, 'a', type);
+  for (const auto& item : items)
+    if (r >= 0) r = one(item);
+  return r >= 0 ? sd_bus_message_close_container(reply) : r;
+}
+int replyRef(sd_bus_message* m, AtspiBridge& b, NodeId id) {
+  return replyWith(m, [&](sd_bus_message* reply) { return b.appendRef(reply, id); });
+}
 int replyBool(sd_bus_message* m, bool v) { return sd_bus_reply_method_return(m, "b", static_cast<int>(v)); }
+// An operation's answer: whether the tree took it (it then runs on the loop).
+int replyQueued(sd_bus_message* m, AtspiBridge& b, bool ok) {
+  b.queued(ok);
+  return replyBool(m, ok);
+}
 
 #define SVX_NODE(m, userdata, error)              \
   AtspiBridge& b = *bridgeOf(userdata);           \
@@ -331,15 +348,9 @@ int getChildAtIndex(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 
 int getChildren(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
-  sd_bus_message* reply = nullptr;
-  int r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(so)");
-  for (NodeId c : n.children)
-    if (r >= 0) r = b.appendRef(reply, c);
-  if (r >= 0) r = sd_bus_message_close_container(reply);
-  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
-  return r;
+  return replyWith(m, [&](sd_bus_message* reply) {
+    return appendArray(reply, "(so)", n.children, [&](NodeId c) { return b.appendRef(reply, c); });
+  });
 }
 
 int getIndexInParent(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -355,22 +366,18 @@ int getIndexInParent(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 int getRelationSet(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   constexpr uint32_t kLabelFor = 1, kLabelledBy = 2;
-  sd_bus_message* reply = nullptr;
-  int r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(ua(so))");
-  for (const auto& [type, other] : {std::pair{kLabelFor, n.labelFor}, std::pair{kLabelledBy, n.labelledBy}}) {
-    if (other == kNoNode || r < 0) continue;
-    r = sd_bus_message_open_container(reply, 'r', "ua(so)");
-    if (r >= 0) r = sd_bus_message_append(reply, "u", type);
-    if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(so)");
-    if (r >= 0) r = b.appendRef(reply, other);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
-    if (r >= 0) r = sd_bus_message_close_container(reply);
-  }
-  if (r >= 0) r = sd_bus_message_close_container(reply);
-  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
-  return r;
+  std::vector<std::pair<uint32_t, NodeId>> relations;
+  if (n.labelFor != kNoNode) relations.emplace_back(kLabelFor, n.labelFor);
+  if (n.labelledBy != kNoNode) relations.emplace_back(kLabelledBy, n.labelledBy);
+  return replyWith(m, [&](sd_bus_message* reply) {
+    return appendArray(reply, "(ua(so))", relations, [&](const std::pair<uint32_t, NodeId>& rel) {
+      int r = sd_bus_message_open_container(reply, 'r', "ua(so)");
+      if (r >= 0) r = sd_bus_message_append(reply, "u", rel.first);
+      if (r >= 0)
+        r = appendArray(reply, "(so)", std::vector<NodeId>{rel.second}, [&](NodeId o) { return b.appendRef(reply, o); });
+      return r >= 0 ? sd_bus_message_close_container(reply) : r;
+    });
+  });
 }
 
 int getRole(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -410,15 +417,9 @@ int getInterfaces(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   if (n.interfaces & EditableTextInterface) names.push_back(kEditableText);
   if (n.interfaces & ValueInterface) names.push_back(kValue);
   if (n.interfaces & SelectionInterface) names.push_back(kSelection);
-  sd_bus_message* reply = nullptr;
-  int r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "s");
-  for (const char* name : names)
-    if (r >= 0) r = sd_bus_message_append(reply, "s", name);
-  if (r >= 0) r = sd_bus_message_close_container(reply);
-  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
-  return r;
+  return replyWith(m, [&](sd_bus_message* reply) {
+    return appendArray(reply, "s", names, [&](const char* name) { return sd_bus_message_append(reply, "s", name); });
+  });
 }
 
 int accessibleProperty(sd_bus*, const char* path, const char*, const char* property, sd_bus_message* reply,
@@ -544,9 +545,7 @@ int getLayer(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 
 int grabFocus(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
-  const bool ok = b.tree().grabFocus(n.id);
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, b.tree().grabFocus(n.id));
 }
 
 int noZOrder(sd_bus_message* m, void*, sd_bus_error*) { return sd_bus_reply_method_return(m, "n", int16_t{-1}); }
@@ -591,24 +590,18 @@ int actionText(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 
 int getActions(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
-  sd_bus_message* reply = nullptr;
-  int r = sd_bus_message_new_method_return(m, &reply);
-  if (r >= 0) r = sd_bus_message_open_container(reply, 'a', "(sss)");
-  for (const std::string& a : n.actions)
-    if (r >= 0) r = sd_bus_message_append(reply, "(sss)", a.c_str(), "", n.keyBinding.c_str());
-  if (r >= 0) r = sd_bus_message_close_container(reply);
-  if (r >= 0) r = sd_bus_send(nullptr, reply, nullptr);
-  sd_bus_message_unref(reply);
-  return r;
+  return replyWith(m, [&](sd_bus_message* reply) {
+    return appendArray(reply, "(sss)", n.actions, [&](const std::string& a) {
+      return sd_bus_message_append(reply, "(sss)", a.c_str(), "", n.keyBinding.c_str());
+    });
+  });
 }
 
 int doAction(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   int32_t i = 0;
   if (int r = sd_bus_message_read(m, "i", &i); r < 0) return r;
-  const bool ok = b.tree().doAction(n.id, i);
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, b.tree().doAction(n.id, i));
 }
 
 int actionProperty(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
@@ -689,9 +682,7 @@ int setCaretOffset(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   int32_t offset = 0;
   if (int r = sd_bus_message_read(m, "i", &offset); r < 0) return r;
-  const bool ok = b.tree().selectText(n.id, offset, offset);
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, b.tree().selectText(n.id, offset, offset));
 }
 
 int nSelections(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -711,27 +702,21 @@ int addSelection(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   int32_t start = 0, end = 0;
   if (int r = sd_bus_message_read(m, "ii", &start, &end); r < 0) return r;
-  const bool ok = b.tree().selectText(n.id, start, end);
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, b.tree().selectText(n.id, start, end));
 }
 
 int setSelection(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   int32_t i = 0, start = 0, end = 0;
   if (int r = sd_bus_message_read(m, "iii", &i, &start, &end); r < 0) return r;
-  const bool ok = i == 0 && b.tree().selectText(n.id, start, end);
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, i == 0 && b.tree().selectText(n.id, start, end));
 }
 
 int removeSelection(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   int32_t i = 0;
   if (int r = sd_bus_message_read(m, "i", &i); r < 0) return r;
-  const bool ok = i == 0 && b.tree().selectText(n.id, n.caret, n.caret);
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, i == 0 && b.tree().selectText(n.id, n.caret, n.caret));
 }
 
 // The text's place: the node's box (the characters are not placed one by one).
@@ -807,9 +792,7 @@ int setTextContents(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   const char* text = nullptr;
   if (int r = sd_bus_message_read(m, "s", &text); r < 0) return r;
-  const bool ok = b.tree().editText(n.id, 0, -1, charsOf(text));
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, b.tree().editText(n.id, 0, -1, charsOf(text)));
 }
 
 int insertText(sd_bus_message* m, void* userdata, sd_bus_error* error) {
@@ -819,18 +802,14 @@ int insertText(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   if (int r = sd_bus_message_read(m, "isi", &at, &text, &length); r < 0) return r;
   std::u32string chars = charsOf(text);
   if (length >= 0 && static_cast<std::size_t>(length) < chars.size()) chars.resize(static_cast<std::size_t>(length));
-  const bool ok = b.tree().editText(n.id, at, at, std::move(chars));
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, b.tree().editText(n.id, at, at, std::move(chars)));
 }
 
 int deleteText(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   SVX_NODE(m, userdata, error);
   int32_t start = 0, end = 0;
   if (int r = sd_bus_message_read(m, "ii", &start, &end); r < 0) return r;
-  const bool ok = end > start && b.tree().editText(n.id, start, end, {});
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, end > start && b.tree().editText(n.id, start, end, {}));
 }
 
 // Copying and pasting through the bus is not offered: a reader types and
@@ -910,9 +889,7 @@ int selectChild(sd_bus_message* m, void* userdata, sd_bus_error* error) {
     const std::vector<int32_t> c = chosen(b, n);
     i = i >= 0 && i < static_cast<int32_t>(c.size()) ? c[static_cast<std::size_t>(i)] : -1;
   }
-  const bool ok = b.tree().selectChild(n.id, i, member == "SelectChild");
-  b.queued(ok);
-  return replyBool(m, ok);
+  return replyQueued(m, b, b.tree().selectChild(n.id, i, member == "SelectChild"));
 }
 
 int isChildSelected(sd_bus_message* m, void* userdata, sd_bus_error* error) {

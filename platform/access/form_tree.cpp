@@ -540,18 +540,7 @@ const Node* FormTree::findNamed(Role role, std::string_view name) const {
 
 namespace {
 
-std::string utf8Of(std::u32string_view s) {
-  std::u16string u;
-  for (char32_t c : s) {
-    if (c >= 0x10000) {
-      u.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      u.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      u.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return utf8(u);
-}
+std::string utf8Of(std::u32string_view s) { return utf8(units(s)); }
 
 struct StateName {
   State state;
