@@ -98,13 +98,13 @@ constexpr States kLive = bit(State::Enabled) | bit(State::Sensitive);
 
 // What a node stands for, for its operations.
 struct FormTree::Target {
-  enum Kind { Window, Control, ListItem, ComboField, MenuItem, BoxButton, BoxField, BoxMenuItem };
+  enum Kind { Window, Control, Part, ListItem, ComboField, MenuItem, BoxButton, BoxField, BoxMenuItem };
   Kind kind = Window;
   HWND window = 0;
   WeakRef<svx::Control> control;
   WeakRef<Form> form;
   int32_t item = -1;  // a list's item, a menu's entry
-  RenderRect rect;    // a box's part (client twips), where a click lands
+  RenderRect rect;    // a box's part (client twips), a user control's (its own), where a click lands
 };
 
 struct FormTree::Build {
@@ -134,6 +134,7 @@ struct FormTree::Build {
   void window(HWND hwnd);
   void controls(Form& f, const svx::Control* container, NodeId parent, const Place& place, bool active);
   void control(Form& f, svx::Control& c, NodeId parent, const Place& place, bool active);
+  void part(Form& f, svx::Control& host, svx::Control& part, NodeId parent, const Place& place);
   void listItems(svx::Control& c, NodeId list, const std::vector<BStr>& items, int16_t top, int16_t rows,
                  const RenderRect& r, const Place& place);
   void menu(Form& f, const EditMenu& m, NodeId parent, const Place& place);
@@ -361,6 +362,34 @@ void FormTree::Build::control(Form& f, svx::Control& c, NodeId parent, const Pla
   }
   if (!nodes[id].actions.empty()) nodes[id].interfaces |= ActionInterface;
   if (c.isContainer()) controls(f, &c, id, place, active);
+  if (auto* user = dynamic_cast<UserControl*>(&c))
+    for (const Ref<svx::Control>& p : user->constituents())
+      if (p->visible()) part(f, c, *p, id, place);
+}
+
+// A control a user control is made of (a data control's buttons): clicked
+// where it lies on its user control, which passes the click on.
+void FormTree::Build::part(Form& f, svx::Control& host, svx::Control& p, NodeId parent, const Place& place) {
+  Target target;
+  target.kind = Target::Part;
+  target.window = f.hWnd();
+  target.control = &host;
+  target.form = &f;
+  target.rect = {p.left(), p.top(), p.width(), p.height()};
+  const auto* button = dynamic_cast<const CommandButton*>(&p);
+  const auto* label = dynamic_cast<const Label*>(&p);
+  Node& n = add(parent, &p, -1, button ? Role::PushButton : label ? Role::Label : Role::Panel, std::move(target));
+  const auto [x, y] = f.clientOrigin(p);
+  n.extents = place.at(x, y, p.width(), p.height());
+  n.states = kShown;
+  if (p.enabled() && host.enabledOnForm()) n.states |= kLive;
+  if (button) {
+    n.name = shownCaption(button->caption());
+    n.actions = {"press"};
+    n.interfaces |= ActionInterface;
+  } else if (label) {
+    n.name = shownCaption(label->caption(), label->useMnemonic());
+  }
 }
 
 void FormTree::Build::listItems(svx::Control& c, NodeId list, const std::vector<BStr>& items, int16_t top,
@@ -718,6 +747,9 @@ bool FormTree::doAction(NodeId id, int32_t index) {
           return;
         }
         person::click(*c);
+        return;
+      case Target::Part:
+        if (c) person::clickAt(*c, target.rect.left + target.rect.width / 2, target.rect.top + target.rect.height / 2);
         return;
       case Target::ListItem:
         if (c) person::choose(*c, static_cast<int16_t>(target.item));

@@ -55,6 +55,8 @@ class UserControl : public Control {
 
   // A control that is never shown at run time (a timer, for example).
   virtual bool invisibleAtRunTime() const { return false; }
+  // The controls it is made of, in the order they were added.
+  const std::vector<Ref<Control>>& constituents() const { return constituents_; }
   // Defaults of a new control, its saved properties, and their reading.
   virtual void initProperties() {}
   virtual void writeProperties(PropertyBag& /*bag*/) const {}
@@ -95,7 +97,6 @@ class UserControl : public Control {
   void propertyChanged(BStrView name) { changed_.insert(BStr(name)); }
   // Adds a constituent (drawn and hit in the order added, the last on top).
   void addConstituent(Ref<Control> part);
-  const std::vector<Ref<Control>>& constituents() const { return constituents_; }
   // The surface's own events (Click, DblClick, keys, mouse; params as
   // ControlEvent says); the extender's GotFocus, LostFocus and Validate go
   // to the form.

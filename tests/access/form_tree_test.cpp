@@ -9,6 +9,7 @@
 #include "platform/desktop/message_loop.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/dialogs/services.h"
+#include "platform/forms/user_control.h"
 #include "tests/platform/forms/forms_fixture.h"
 
 namespace svx::testing {
@@ -163,6 +164,44 @@ TEST_F(FormTreeTest, WhatANodeCannotDoIsRefused) {
   EXPECT_FALSE(tree.selectChild(list, 0, false));  // one choice: only chosen, never unchosen
   EXPECT_FALSE(tree.selectChild(list, 5, true));
   EXPECT_FALSE(tree.doAction(999999, 0));
+}
+
+// A user control made of two buttons, which tells which one was clicked.
+class Pager : public UserControl {
+ public:
+  Pager() {
+    for (const char16_t* caption : {u"&Back", u"Next"}) {
+      auto b = makeRef<CommandButton>();
+      b->setCaption(caption);
+      b->move(caption[0] == u'&' ? 0 : 600, 0, 600, 300);
+      addConstituent(b);
+    }
+  }
+  const ClassInfo& classInfo() const override { return UserControl::info(); }
+  Ref<Control> makeSibling() const override { return makeRef<Pager>(); }
+  std::vector<std::string> clicked;
+
+ protected:
+  void constituentEvent(Control& part, ControlEvent event, std::span<Variant>) override {
+    if (event == ControlEvent::Click) clicked.push_back(utf8(static_cast<CommandButton&>(part).caption()));
+  }
+};
+
+TEST_F(FormTreeTest, AUserControlsButtonsAreNodesThatItsClicksReach) {
+  FormDesign d = testDesign();
+  d.controls.push_back({u"Pager", ControlKind::User, [] { return Ref<Control>(makeRef<Pager>()); },
+                        {{u"Visible", Variant(false)}}, {}});
+  form = makeRef<TestForm>(std::move(d));
+  auto& pager = form->add<Pager>(u"Pager", 1, 300, 300);
+  pager.move(300, 300, 1200, 300);
+  form->show();
+  update();
+  const Node& next = node(Role::PushButton, "Next");
+  EXPECT_EQ(next.parent, node(Role::Panel, "Pager").id);
+  EXPECT_EQ(node(Role::PushButton, "Back").keyBinding, "");  // its '&' is drawn, but no key reaches it
+  ASSERT_TRUE(tree.doAction(next.id, 0));
+  update();
+  EXPECT_EQ(pager.clicked, (std::vector<std::string>{"Next"}));
 }
 
 TEST_F(FormTreeTest, AnInputBoxIsReadFromItsPictureAndAnsweredByKeysAndAClick) {
