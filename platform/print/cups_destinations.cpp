@@ -372,6 +372,9 @@ class CupsDestinations : public PrintDestinations {
       c.qualities.push_back(intOf(v[0]));
       if (v.size() == 3) c.qualityResolutions[c.qualities.back()] = {intOf(v[1]), intOf(v[2])};
     }
+    for (std::string_view q : a->all("quality-grey"))
+      if (const std::vector<std::string_view> v = parts(q, ' '); v.size() == 3)
+        c.greyQualityResolutions[intOf(v[0])] = {intOf(v[1]), intOf(v[2])};
     c.quality = intOf(a->get("quality-default"));
     for (std::string_view s : a->all("sides")) c.sides.emplace_back(s);
     c.side = a->get("sides-default");

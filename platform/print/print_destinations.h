@@ -71,8 +71,8 @@ struct PrinterCapabilities {
   std::vector<int32_t> qualities;  // print-quality: 3 draft, 4 normal, 5 high
   int32_t quality = 0;             // 0: none
   // The resolution each quality prints at, where the driver tells (its
-  // own quality choices).
-  std::map<int32_t, PrintResolution> qualityResolutions;
+  // own quality choices), and those it prints at in grey where they differ.
+  std::map<int32_t, PrintResolution> qualityResolutions, greyQualityResolutions;
   std::vector<std::string> sides;  // one-sided, two-sided-long-edge, two-sided-short-edge
   std::string side;
   std::vector<std::string> colorModes;  // monochrome, color

@@ -434,7 +434,8 @@ const DriverChoice* choiceOfResolution(const std::vector<DriverChoice>& all, int
 // size, "paper-default", "custom-min" and "custom-max" (width, length),
 // "source"/"source-default", "resolution"/"resolution-default" ("x y"),
 // "quality" (with the resolution it prints at where the driver tells, "q x
-// y")/"quality-default", "sides"/"sides-default",
+// y"; "quality-grey" where it prints at another in grey)/"quality-default",
+// "sides"/"sides-default",
 // "color"/"color-default", "orientation-default" (3 or 4),
 // "copies-default".
 Record capabilities(const Record& rq) {
@@ -661,11 +662,15 @@ Record capabilities(const Record& rq) {
     }
   }
   // Each quality with the resolution of the driver's choice for it ("3 300
-  // 300"), and every resolution a choice prints at.
-  const bool grey = colour == "monochrome";
+  // 300"), in colour and, where it prints at another, in grey; and every
+  // resolution a choice prints at.
   for (int q = 3; q <= 5; ++q)
-    if (const DriverChoice* c = choiceOfQuality(choices, q, grey))
+    if (const DriverChoice* c = choiceOfQuality(choices, q, false)) {
       out.add("quality", std::to_string(q) + (c->x > 0 ? ' ' + resolutionText(c->x, c->y) : ""));
+      const DriverChoice* g = choiceOfQuality(choices, q, true);
+      if (g->x > 0 && (g->x != c->x || g->y != c->y))
+        out.add("quality-grey", std::to_string(q) + ' ' + resolutionText(g->x, g->y));
+    }
   for (const DriverChoice& c : choices)
     if (c.quality != 0) addResolution(c.x, c.y);
   if (chosenQuality && chosenQuality->quality != 0) {

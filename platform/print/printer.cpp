@@ -267,6 +267,8 @@ PrintResolution Printer::resolutionOf(int16_t quality) const {
   // A quality the destination names is its own, at the resolution its
   // driver tells; else the lowest resolution is draft, the highest high.
   if (namesQuality(quality)) {
+    const auto& grey = caps_.greyQualityResolutions;
+    if (const auto it = grey.find(ippQuality(quality)); colorMode() == 1 && it != grey.end()) return it->second;
     const auto it = caps_.qualityResolutions.find(ippQuality(quality));
     return it != caps_.qualityResolutions.end() ? it->second : caps_.resolution;
   }

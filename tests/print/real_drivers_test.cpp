@@ -426,6 +426,9 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
   // Its quality choice is Standard alone; its Resolution keywords are made
   // unique ("601x600dpi" prints at 600).
   admin({"-p", "svx-canon", "-E", "-v", "svxfile:/", "-m", "gutenprint.5.3://bjc-PIXMA-iP4000R/expert"});
+  // Its quality choices are for colour or grey: Normal at 300 dpi in colour,
+  // at 600 in grey.
+  admin({"-p", "svx-deskjet", "-E", "-v", "svxfile:/", "-m", "drv:///hpcups.drv/hp-deskjet_930c.ppd"});
 
   // Their defaults: Normal at 600 dpi; Standard at 720 x 360.
   choose(u"svx-hp");
@@ -442,6 +445,7 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
     const char* choice;  // the driver's options as the job reaches it
     float twipsPerPixel;
     int16_t reads = 0;  // what PrintQuality reads afterwards, 0: the value set
+    int16_t colorMode = 0;  // 0: the queue's
   };
   const Case cases[] = {
       {u"svx-hp", -1, "OutputMode=Draft", 4.8f},  {u"svx-hp", -4, "OutputMode=Best", 2.4f},
@@ -453,6 +457,9 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
       {u"svx-laser", -4, "Resolution=1200dpi", 1.2f, 1200},
       {u"svx-canon", -4, "StpQuality=Standard Resolution=600dpi", 2.4f, 600},
       {u"svx-canon", -1, "StpQuality=None Resolution=300dpi", 4.8f, 300},
+      {u"svx-deskjet", -3, "OutputMode=NormalRGB", 4.8f},
+      {u"svx-deskjet", -3, "OutputMode=NormalGray", 2.4f, 0, 1},
+      {u"svx-deskjet", -1, "OutputMode=DraftGray", 4.8f, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(utf8(c.queue) + " " + std::to_string(c.quality));
@@ -460,6 +467,9 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
     // The photo printer's 4 x 6 in. card keeps its raster small.
     if (BStrView(c.queue) == u"svx-gp") {
       ASSERT_EQ(let(u"Height", Variant(8640)), 0);
+    }
+    if (c.colorMode) {
+      ASSERT_EQ(let(u"ColorMode", Variant::i2(c.colorMode)), 0);
     }
     ASSERT_EQ(let(u"PrintQuality", Variant::i2(c.quality)), 0);
     EXPECT_EQ(get(u"PrintQuality"), Variant::i2(c.reads ? c.reads : c.quality));
@@ -469,7 +479,8 @@ TEST_F(RealDrivers, PrintQualityReachesTheDriversOwnQualityChoice) {
     if (print("quality", options)) {
       std::istringstream choices(c.choice);
       for (std::string choice; choices >> choice;)
-        EXPECT_NE((" " + options + " ").find(" " + choice + " "), std::string::npos) << choice << " in " << options;
+        EXPECT_NE((" " + options + " ").find(" " + choice + " "), std::string::npos)
+            << choice << " in " << options;
     }
   }
 }
