@@ -109,6 +109,7 @@ struct Node {
   std::string keyBinding;            // the access key: "<Alt>n"
   NodeId labelledBy = kNoNode;       // the label that names it
   NodeId labelFor = kNoNode;         // the control a label names
+  NodeId choices = kNoNode;          // Selection: the node whose children it chooses among
   // Text: the contents (a password box's as its mask characters), the caret
   // and the selection, in characters (code points).
   std::u32string text;

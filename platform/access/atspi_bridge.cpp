@@ -862,10 +862,18 @@ const sd_bus_vtable kValueTable[] = {
 
 // ---- Selection ----
 
+// The nodes a Selection chooses among (a list's items, a combo's list's).
+const std::vector<NodeId>& choicesOf(AtspiBridge& b, const Node& n) {
+  static const std::vector<NodeId> none;
+  const Node* c = b.tree().find(n.choices);
+  return c ? c->children : none;
+}
+
 std::vector<int32_t> chosen(AtspiBridge& b, const Node& n) {
   std::vector<int32_t> out;
-  for (std::size_t i = 0; i < n.children.size(); ++i)
-    if (const Node* c = b.tree().find(n.children[i]); c && has(c->states, State::Selected))
+  const std::vector<NodeId>& choices = choicesOf(b, n);
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    if (const Node* c = b.tree().find(choices[i]); c && has(c->states, State::Selected))
       out.push_back(static_cast<int32_t>(i));
   return out;
 }
@@ -876,7 +884,7 @@ int selectedChild(sd_bus_message* m, void* userdata, sd_bus_error* error) {
   if (int r = sd_bus_message_read(m, "i", &i); r < 0) return r;
   const std::vector<int32_t> c = chosen(b, n);
   return replyRef(m, b, i >= 0 && i < static_cast<int32_t>(c.size())
-                            ? n.children[static_cast<std::size_t>(c[static_cast<std::size_t>(i)])]
+                            ? choicesOf(b, n)[static_cast<std::size_t>(c[static_cast<std::size_t>(i)])]
                             : kNoNode);
 }
 

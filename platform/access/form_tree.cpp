@@ -300,6 +300,7 @@ void FormTree::Build::control(Form& f, svx::Control& c, NodeId parent, const Pla
     case ControlKind::ListBox: {
       auto& l = static_cast<ListBox&>(c);
       n.interfaces |= SelectionInterface;
+      n.choices = id;
       if (l.multiSelect() != 0) n.states |= bit(State::MultiSelectable);
       std::vector<BStr> items;
       for (int16_t i = 0; i < l.listCount(); ++i) items.push_back(l.list(i));
@@ -339,6 +340,10 @@ void FormTree::Build::control(Form& f, svx::Control& c, NodeId parent, const Pla
       l.extents = place.at(r);
       l.states = (open ? kShown : 0) | (nodes[id].states & kLive);
       l.interfaces |= SelectionInterface;
+      l.choices = l.id;
+      // The combo chooses among its list's items, as the list does.
+      nodes[id].interfaces |= SelectionInterface;
+      nodes[id].choices = l.id;
       std::vector<BStr> items;
       for (int16_t i = 0; i < cb.listCount(); ++i) items.push_back(cb.list(i));
       const NodeId listId = l.id;
@@ -614,7 +619,9 @@ void textChanges(const Node& was, const Node& now, std::vector<Event>& out) {
 
 bool chosenChanged(const std::unordered_map<NodeId, Node>& before, const std::unordered_map<NodeId, Node>& after,
                    const Node& list) {
-  for (NodeId child : list.children) {
+  const auto choices = after.find(list.choices);
+  if (choices == after.end()) return false;
+  for (NodeId child : choices->second.children) {
     const auto was = before.find(child);
     const auto now = after.find(child);
     const bool a = was != before.end() && has(was->second.states, State::Selected);
@@ -854,10 +861,9 @@ bool FormTree::setValue(NodeId id, double value) {
 }
 
 bool FormTree::selectChild(NodeId id, int32_t childIndex, bool selected) {
-  const Node* n = find(id);
-  if (!n || !(n->interfaces & SelectionInterface) || childIndex < 0 ||
-      childIndex >= static_cast<int32_t>(n->children.size()))
-    return false;
+  const Node* owner = find(id);
+  const Node* n = owner && (owner->interfaces & SelectionInterface) ? find(owner->choices) : nullptr;
+  if (!n || childIndex < 0 || childIndex >= static_cast<int32_t>(n->children.size())) return false;
   const auto t = targets_.find(n->children[static_cast<std::size_t>(childIndex)]);
   if (t == targets_.end() || t->second->kind != Target::ListItem) return false;
   const Target target = *t->second;

@@ -138,7 +138,7 @@ TEST_F(FormTreeTest, TheContextMenuAndTheDroppedListAreNodesThatAct) {
   update();
   EXPECT_TRUE(access::has(node(Role::ComboBox, "").states, State::Expanded));
   EXPECT_TRUE(access::has(node(Role::ListItem, "large").states, State::Showing));
-  ASSERT_TRUE(tree.selectChild(node(Role::ListItem, "large").parent, 1, true));
+  ASSERT_TRUE(tree.selectChild(box, 1, true));  // the combo chooses among its list's items
   form->take();
   update();
   EXPECT_EQ(combo.listIndex(), 1);
