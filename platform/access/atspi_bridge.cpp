@@ -148,8 +148,8 @@ class AtspiBridge final : public Bridge {
  public:
   explicit AtspiBridge(Tree& tree) : tree_(tree) {}
   ~AtspiBridge() override {
-    if (session_) sd_bus_flush_close_unref(session_);
-    if (bus_) sd_bus_flush_close_unref(bus_);
+    if (session_) sd_bus_close_unref(session_);
+    if (bus_) sd_bus_close_unref(bus_);
   }
 
   bool begin(const char* session, const char* direct) {
@@ -166,7 +166,7 @@ class AtspiBridge final : public Bridge {
     queued_ = false;
     if (session_) {
       drain(session_);
-      if (closeSession_) session_ = sd_bus_flush_close_unref(session_);
+      if (closeSession_) session_ = sd_bus_close_unref(session_);
     }
     if (bus_ && !stopped_) {
       std::vector<Event> changes = tree_.update();
