@@ -178,7 +178,10 @@ bool X11Display::Impl::motion(const xcb_motion_notify_event_t& e) {
 void X11Display::Impl::focusIn(const xcb_focus_in_event_t& e) {
   const HWND hwnd = target(e.event);
   if (hwnd && e.detail != XCB_NOTIFY_DETAIL_POINTER) focusWindow = e.event;
-  if (!hwnd || e.mode != XCB_NOTIFY_MODE_NORMAL) return;
+  // Where the focus stands once a grab ends counts as where it was put: a
+  // manager switching windows from the keyboard (Alt+Tab) moves it while it
+  // holds the keyboard, and the last move is reported as the grab ends.
+  if (!hwnd || (e.mode != XCB_NOTIFY_MODE_NORMAL && e.mode != XCB_NOTIFY_MODE_UNGRAB)) return;
   // A sequence begun in another window does not go on here.
   if (compose) xkb_compose_state_reset(compose);
   if (takesInput(hwnd)) {

@@ -417,6 +417,38 @@ TEST_P(X11WindowManagerTest, AnotherProgramComesInFrontOfAModalFormOnlyWhenItIsN
   EXPECT_TRUE(behind) << "states " << states;
 }
 
+TEST_P(X11WindowManagerTest, AfterWindowSwitchingTheKeyboardIsWithTheOpenBox) {
+  constexpr uint32_t kTab = 0xff09, kAltL = 0xffe9;
+  int32_t answer = 0;
+  onFirstPaint([&] {
+    answer = MsgBox(Variant(u"Proceed?"), Variant(vbYesNo), Variant(u"Question"));
+    form->hide();
+  });
+  int onForm = -1;
+  act([&] {
+    const uint32_t box = [&] {
+      eventually([&] { return boxWindow.load() != 0; });
+      return boxWindow.load();
+    }();
+    if (!box || !eventually([&] { return person->inputFocus() == box; })) return;
+    // The manager's window switching lands on the form (disabled while the
+    // box is open) or on the box: the keyboard ends with the box (or with
+    // what the manager chose outside the program).
+    const uint32_t owner = formWindow.load();
+    onForm = 0;
+    for (int tries = 1; tries <= 6; ++tries) {
+      person->key(kTab, {kAltL});
+      if (!eventually([&] { return person->inputFocus() != owner; }, 2000)) ++onForm;
+    }
+    const auto [x, y] = person->origin(box);
+    person->click(x + 196, y + 80);  // "No"
+  });
+  form->show(true);
+  actor.join();
+  EXPECT_EQ(onForm, 0);
+  EXPECT_EQ(answer, vbNo);
+}
+
 INSTANTIATE_TEST_SUITE_P(Managers, X11WindowManagerTest, ::testing::Values("openbox", "fluxbox", "metacity", "icewm"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
