@@ -64,6 +64,20 @@ class X11ManagedTest : public X11DisplayTest {
     serveUntil([&] { return Clock::nowMs() >= until && messageLoop().pendingCount() == 0; });
   }
 
+  // The script minimises the form and shows it again: each state reaches
+  // the manager and stands in the form.
+  void minimiseAndRestore(uint32_t w) {
+    form->setWindowState(1);
+    serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 3; });
+    EXPECT_EQ(person->windowProperty(w, "WM_STATE"), 3u);  // IconicState
+    settle(100);
+    EXPECT_EQ(form->windowState(), 1);
+    form->setWindowState(0);
+    serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 1 && x11->viewable(form->hWnd()); });
+    EXPECT_EQ(person->windowProperty(w, "WM_STATE"), 1u);  // NormalState
+    EXPECT_EQ(form->windowState(), 0);
+  }
+
   int resizes() const {
     const std::vector<BStr> all = names();
     return static_cast<int>(std::count(all.begin(), all.end(), BStr(u"FormResize")));
@@ -247,16 +261,7 @@ TEST_P(X11WindowManagerTest, TheScriptsStatesReachTheManager) {
   EXPECT_EQ(form->width(), width) << describe(w);
   EXPECT_EQ(form->windowState(), 0);
 
-  form->setWindowState(1);
-  serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 3; });
-  EXPECT_EQ(person->windowProperty(w, "WM_STATE"), 3u);  // IconicState
-  settle(100);
-  EXPECT_EQ(form->windowState(), 1);
-
-  form->setWindowState(0);
-  serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 1 && x11->viewable(form->hWnd()); });
-  EXPECT_EQ(person->windowProperty(w, "WM_STATE"), 1u);  // NormalState
-  EXPECT_EQ(form->windowState(), 0);
+  minimiseAndRestore(w);
   // Back where it was (once the manager's animation of the frame is over).
   serveUntil([&] { return frameIsForm(w); });
   EXPECT_TRUE(frameIsForm(w)) << describe(w);
@@ -477,14 +482,7 @@ TEST_F(X11ManagedTest, UnderAManagerWithoutExtendedHintsMovesAreFollowedAndMinim
   EXPECT_TRUE(frameIsForm(w)) << describe(w);
 
   // Minimised by the script: asked as ICCCM asks it.
-  form->setWindowState(1);
-  serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 3; });
-  EXPECT_EQ(person->windowProperty(w, "WM_STATE"), 3u);  // IconicState
-  settle(100);
-  EXPECT_EQ(form->windowState(), 1);
-  form->setWindowState(0);
-  serveUntil([&] { return person->windowProperty(w, "WM_STATE") == 1 && x11->viewable(form->hWnd()); });
-  EXPECT_EQ(form->windowState(), 0);
+  minimiseAndRestore(w);
 }
 
 TEST_F(X11ManagedTest, UnderATilingManagerWithoutReparentingTheFormHasItsTiledSize) {
