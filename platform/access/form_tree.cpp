@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/automation/code_points.h"
 #include "platform/automation/error.h"
 #include "platform/desktop/desktop.h"
 #include "platform/desktop/display_messages.h"
@@ -29,38 +30,10 @@ namespace svx::access {
 
 namespace {
 
-std::u32string chars(std::u16string_view s) {
-  std::u32string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00));
-      ++i;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
-std::u16string units(std::u32string_view s) {
-  std::u16string out;
-  for (char32_t c : s) {
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
-
 // The character offset of a UTF-16 index, and back.
 int32_t charOffset(std::u16string_view s, int32_t index) {
   index = std::clamp<int32_t>(index, 0, static_cast<int32_t>(s.size()));
-  return static_cast<int32_t>(chars(s.substr(0, static_cast<std::size_t>(index))).size());
+  return static_cast<int32_t>(codePoints(s.substr(0, static_cast<std::size_t>(index))).size());
 }
 int32_t unitIndex(std::u16string_view s, int32_t offset) {
   int32_t chars = 0;
@@ -145,7 +118,7 @@ namespace {
 
 void setText(Node& n, std::u16string_view text, const TextEdit* edit) {
   n.interfaces |= TextInterface;
-  n.text = chars(text);
+  n.text = codePoints(text);
   if (!edit) return;
   n.caret = charOffset(edit->text, edit->caret);
   n.selectionStart = charOffset(edit->text, edit->selStart());
@@ -154,7 +127,7 @@ void setText(Node& n, std::u16string_view text, const TextEdit* edit) {
 
 std::u16string masked(const TextBox& t) {
   if (t.passwordChar().empty()) return t.text();
-  return std::u16string(chars(t.text()).size(), t.passwordChar()[0]);
+  return std::u16string(codePoints(t.text()).size(), t.passwordChar()[0]);
 }
 
 }  // namespace
@@ -574,7 +547,7 @@ const Node* FormTree::findNamed(Role role, std::string_view name) const {
 
 namespace {
 
-std::string utf8Of(std::u32string_view s) { return utf8(units(s)); }
+std::string utf8Of(std::u32string_view s) { return utf8(utf16Units(s)); }
 
 struct StateName {
   State state;
@@ -799,7 +772,7 @@ bool FormTree::editText(NodeId id, int32_t start, int32_t end, std::u32string te
   start = std::clamp(start, 0, size);
   end = std::clamp(end < 0 ? size : end, start, size);
   const Target target = *t->second;
-  const std::u16string added = units(text);
+  const std::u16string added = utf16Units(text);
   if (target.kind == Target::BoxField) {
     selectInBox(target.window, start, end);
     if (added.empty() && end > start) PostMessageA(target.window, WM_KEYDOWN, kDelete, 0);

@@ -7,7 +7,9 @@
 //   WM_MOUSEWHEEL                 wParam: notches (> 0 away from the person) << 16 | shift << 8;
 //                                 lParam: point
 //   WM_KEYDOWN, WM_KEYUP          wParam: the runtime's key code;        lParam: shift
-//   WM_CHAR                       wParam: one UTF-16 code unit;          lParam: shift
+//   WM_CHAR                       wParam: one UTF-16 code unit;          lParam: shift, with
+//                                 kTextContinues when the next WM_CHAR is of the same typed text
+//                                 (composed, or committed by an input method): Change once
 //   WM_SIZE                       wParam: SIZE_RESTORED, SIZE_MINIMIZED or SIZE_MAXIMIZED;
 //                                 lParam: point (client width, height); after a resize, a new
 //                                 frame (Window::frame) or a new state by the window manager
@@ -25,6 +27,8 @@
 #include "platform/desktop/win32.h"
 
 namespace svx {
+
+inline constexpr LPARAM kTextContinues = 0x10000;
 
 inline LPARAM packPoint(int32_t x, int32_t y) {
   return static_cast<LPARAM>((static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32) | static_cast<uint32_t>(x));

@@ -89,7 +89,8 @@ bool X11Display::Impl::composes(xkb_keysym_t sym, std::u16string& text) {
 }
 
 void X11Display::Impl::postText(HWND hwnd, std::u16string_view text, int16_t shift) {
-  for (char16_t u : text) post(hwnd, WM_CHAR, u, shift);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    post(hwnd, WM_CHAR, text[i], shift | (i + 1 < text.size() ? kTextContinues : 0));
 }
 
 bool X11Display::Impl::key(const xcb_key_press_event_t& e, bool press, bool fromInputMethod) {

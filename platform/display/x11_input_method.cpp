@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/automation/code_points.h"
 #include "platform/automation/variant.h"
 #include "platform/desktop/display_messages.h"
 #include "platform/display/x11_display_impl.h"
@@ -20,30 +21,6 @@
 namespace svx {
 
 namespace {
-
-std::u32string codePoints(std::u16string_view s) {
-  std::u32string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char32_t c = s[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
-      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    out.push_back(c);
-  }
-  return out;
-}
-
-std::u16string units(std::u32string_view s) {
-  std::u16string out;
-  for (char32_t c : s) {
-    if (c >= 0x10000) {
-      out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
 
 // The focused text field of a picture: the item drawn with a caret.
 RenderItem* focusedField(RenderItem& item) {
@@ -431,13 +408,14 @@ void X11Display::Impl::showComposition(xcb_window_t w, RenderItem& item) const {
   RenderItem* field = focusedField(item);
   if (!field) return;
   // At the caret, in place of the selection's highlight.
-  const std::u16string text = units(m.composition);
+  const std::u16string text = utf16Units(m.composition);
   const int at = std::clamp(field->caret, 0, static_cast<int>(field->text.size()));
   field->text.insert(static_cast<std::size_t>(at), text);
   field->compositionStart = at;
   field->compositionLength = static_cast<int>(text.size());
-  field->caret =
-      at + static_cast<int>(units(std::u32string_view(m.composition).substr(0, static_cast<std::size_t>(m.compositionCaret))).size());
+  const std::u32string_view beforeCaret =
+      std::u32string_view(m.composition).substr(0, static_cast<std::size_t>(m.compositionCaret));
+  field->caret = at + static_cast<int>(utf16Units(beforeCaret).size());
   field->selectionLength = 0;
 }
 
@@ -451,7 +429,7 @@ std::u16string X11Display::composition(HWND hwnd) const {
   const auto& m = impl_->inputMethod;
   auto it = impl_->shown.find(hwnd);
   if (!m || it == impl_->shown.end() || it->second.id != m->composingIn) return {};
-  return units(m->composition);
+  return utf16Units(m->composition);
 }
 
 }  // namespace svx

@@ -497,10 +497,24 @@ void Form::setDefaultButton(Control* c) { defaultButton_ = WeakRef<Control>(c); 
 void Form::setCancelButton(Control* c) { cancelButton_ = WeakRef<Control>(c); }
 
 void Form::deliver(Control& c, ControlEvent event, std::span<Variant> params) {
+  if (event == ControlEvent::Change && holdingChanges_) {
+    if (std::none_of(heldChanges_.begin(), heldChanges_.end(), [&](const Ref<Control>& h) { return h.get() == &c; }))
+      heldChanges_.emplace_back(&c);
+    return;
+  }
   Ref<Form> keep(this);
   if (!c.array()) return c.onOwnEvent(event, params);
   int16_t index = c.index();
   onControlEvent(*c.array(), event, index, params);
+}
+
+void Form::holdChanges(bool hold) {
+  if (hold == holdingChanges_) return;
+  holdingChanges_ = hold;
+  if (hold) return;
+  Ref<Form> keep(this);
+  for (Ref<Control>& c : std::exchange(heldChanges_, {}))
+    if (c->loaded()) c->fire(ControlEvent::Change);
 }
 
 void Form::deliverUser(Control& c, BStrView event, std::span<Variant> params) {

@@ -325,6 +325,12 @@ class Form : public Object {
   void followWindow(int16_t state, int32_t clientWidth, int32_t clientHeight);
   void deliver(Control& c, ControlEvent event, std::span<Variant> params);
   void deliverUser(Control& c, BStrView event, std::span<Variant> params);
+  // While the characters of one typed text go in (an input method's commit,
+  // a character message per UTF-16 unit), each control's Change is held
+  // and raised once, when the hold ends.
+  void holdChanges(bool hold);
+  bool holdingChanges_ = false;
+  std::vector<Ref<Control>> heldChanges_;
   void renderChildren(const Control* container, RenderItem& into) const;
   // A message to the form's window: the close box, a person's input, the
   // picture asked for by a display (form_window.cpp).

@@ -65,9 +65,13 @@ LRESULT Form::windowMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
       person::keyDownOn(*this, static_cast<int16_t>(wParam), static_cast<int16_t>(lParam));
       return 0;
-    case WM_CHAR:
-      person::charOn(*this, static_cast<char16_t>(wParam), static_cast<int16_t>(lParam));
+    case WM_CHAR: {
+      const bool more = (lParam & kTextContinues) != 0;
+      if (more) holdChanges(true);
+      person::charOn(*this, static_cast<char16_t>(wParam), static_cast<int16_t>(lParam & 0xFF));
+      if (!more) holdChanges(false);
       return 0;
+    }
     case WM_KEYUP:
       person::keyUpOn(*this, static_cast<int16_t>(wParam), static_cast<int16_t>(lParam));
       return 0;

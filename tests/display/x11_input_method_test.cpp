@@ -158,6 +158,8 @@ TEST_F(X11InputMethod, JapaneseIsComposedAtTheCaretAndCommittedAsTypedCharacters
   EXPECT_NE(plain, composing);
   EXPECT_EQ(box.text(), u"ab\u65e5\u672c");
   EXPECT_EQ(keyPresses(), u"ab\u65e5\u672c");
+  // A Change for each typed character, one for the committed word.
+  EXPECT_EQ(count(u"TextChange"), 3);
 }
 
 }  // namespace
