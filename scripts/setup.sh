@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev
   libcups2-dev cups poppler-utils printer-driver-cups-pdf ghostscript printer-driver-hpcups printer-driver-gutenprint
   libxcb1-dev libxkbcommon-dev libxkbcommon-x11-dev libxcb-xkb-dev libxcb-xtest0-dev xvfb x11-xkb-utils
-  openbox fluxbox metacity icewm twm i3-wm dwm
+  openbox fluxbox metacity icewm jwm twm i3-wm dwm
   libsystemd-dev dbus at-spi2-core python3-pyatspi
   libx11-dev uim-xim uim-anthy locales
 )

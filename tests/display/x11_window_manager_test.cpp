@@ -454,7 +454,7 @@ TEST_P(X11WindowManagerTest, AfterWindowSwitchingTheKeyboardIsWithTheOpenBox) {
   EXPECT_EQ(answer, vbNo);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, X11WindowManagerTest, ::testing::Values("openbox", "fluxbox", "metacity", "icewm"),
+INSTANTIATE_TEST_SUITE_P(Managers, X11WindowManagerTest, ::testing::Values("openbox", "fluxbox", "metacity", "icewm", "jwm"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 
