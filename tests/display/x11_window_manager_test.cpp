@@ -505,7 +505,10 @@ TEST_F(X11ManagedTest, UnderATilingManagerWithoutReparentingTheFormHasItsTiledSi
 }
 
 TEST_F(X11ManagedTest, UnderATilingManagerASizableMainFormTilesWhileItIsModal) {
-  start("i3", true, false, {{"i3/config", "font pango:DejaVu Sans Mono 8\n"}});
+  // A configuration of its own: the system's starts a bar and its status
+  // programs, and one without the version line is converted with a warning
+  // bar.
+  start("i3", true, false, {{"i3/config", "# i3 config file (v4)\nfont pango:DejaVu Sans Mono 8\n"}});
   if (IsSkipped() || HasFatalFailure()) return;
   form->move(1500, 1500);
   bool tiled = false, modal = true;
