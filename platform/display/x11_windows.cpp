@@ -112,9 +112,10 @@ X11Display::Impl::Relation X11Display::Impl::relationOf(HWND hwnd, const Window&
 
 std::vector<xcb_atom_t> X11Display::Impl::wmState(const Shown& s, const Window& w) const {
   std::vector<xcb_atom_t> state;
-  // Above the others: asked once the window is managed (a manager may keep
-  // a window that starts above there for good, whatever is asked later).
-  if (s.relation.above && s.mapRequested) state.push_back(atom(NET_WM_STATE_ABOVE));
+  // Above the others: under a manager, asked once the window is managed (a
+  // manager may keep a window that starts above there for good, whatever
+  // is asked later).
+  if (s.relation.above && (s.mapRequested || !windowManager)) state.push_back(atom(NET_WM_STATE_ABOVE));
   if (s.relation.modal) state.push_back(atom(NET_WM_STATE_MODAL));
   if (sizeState(w) == 2) {
     state.push_back(atom(NET_WM_STATE_MAXIMIZED_VERT));
