@@ -268,9 +268,12 @@ void Desktop::activate(HWND hwnd) {
 
 void Desktop::setActive(HWND root) {
   const HWND previous = std::exchange(active, root);
-  // The window that became active hears of it (WM_ACTIVATE, WA_ACTIVE, the
-  // window deactivated), after the desktop's state is whole.
-  if (root && root != previous) deliver(root, WM_ACTIVATE, WA_ACTIVE, previous, false);
+  // The window deactivated hears of it (WM_ACTIVATE, WA_INACTIVE, the window
+  // activated), then the one that became active (WA_ACTIVE, the window
+  // deactivated), after the desktop's state is whole.
+  if (root == previous) return;
+  if (previous) deliver(previous, WM_ACTIVATE, WA_INACTIVE, root, false);
+  if (root && active == root) deliver(root, WM_ACTIVATE, WA_ACTIVE, previous, false);
 }
 
 void Desktop::userActivates(HWND hwnd) {

@@ -202,6 +202,13 @@ void X11Display::Impl::focusOut(const xcb_focus_out_event_t& e) {
   if (e.event == focusWindow && e.mode == XCB_NOTIFY_MODE_NORMAL && e.detail != XCB_NOTIFY_DETAIL_POINTER &&
       e.detail != XCB_NOTIFY_DETAIL_INFERIOR)
     focusWindow = 0;
+  // The keyboard went to another window (maybe another program's): the
+  // window lost activation on the screen, and hears of it.
+  const HWND hwnd = target(e.event);
+  if (!hwnd || e.mode != XCB_NOTIFY_MODE_NORMAL || e.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+      e.detail == XCB_NOTIFY_DETAIL_POINTER)
+    return;
+  post(hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
 }
 
 bool X11Display::Impl::clientMessage(const xcb_client_message_event_t& e) {

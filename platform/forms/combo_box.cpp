@@ -94,13 +94,10 @@ void ComboBox::setText(BStr t) {
 
 void ComboBox::typeChar(int16_t ascii) {
   if (p_.style == 2) {
-    // A typed character selects the next item that starts with it.
-    const char16_t ch = static_cast<char16_t>(std::towupper(static_cast<wint_t>(ascii)));
-    for (int16_t i = 0; i < listCount(); ++i) {
-      const int16_t at = static_cast<int16_t>((p_.listIndex + 1 + i) % listCount());
-      const BStr& item = items_[at];
-      if (!item.empty() && std::towupper(static_cast<wint_t>(item[0])) == ch) return setListIndex(at);
-    }
+    // Typed characters find an item by its first letters (TypeAhead).
+    if (ascii < ' ') return;
+    if (const int16_t at = typeAhead_.find(items_, p_.listIndex, static_cast<char16_t>(ascii)); at >= 0)
+      setListIndex(at);
     return;
   }
   fieldEdited(p_.edit.type(ascii, {}));

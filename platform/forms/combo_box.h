@@ -111,6 +111,7 @@ class ComboBox : public Control, private ScrollBarOwner {
     TextEdit edit;
   } p_;
   ItemList items_;
+  TypeAhead typeAhead_;
   int16_t listTop_ = 0;   // first row of the open list
   int16_t marked_ = -1;   // the item under the pointer or the arrow keys
   mutable int editScroll_ = 0;  // the edit field's pixels scrolled across, as last drawn

@@ -212,6 +212,10 @@ class Control : public Object {
   virtual bool nonClientAt(double /*x*/, double /*y*/) const { return false; }
   // The second press of a double click at a point.
   virtual void doublePressAt(double /*x*/, double /*y*/) {}
+  // A third press soon after a double click, at the same place: a press
+  // (its MouseDown, focus and Click as any), which a text box takes as the
+  // triple click that selects a line.
+  virtual void triplePressAt(double x, double y, int16_t shift) { pressAt(x, y, shift); }
   // A press of the middle button at a point, after the focus change (a text
   // box pastes the primary selection there).
   virtual void middlePressAt(double /*x*/, double /*y*/) {}

@@ -28,6 +28,12 @@ LRESULT Form::windowMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (input::takesInput(*this)) unload(vbFormControlMenu);
       return 0;
     case WM_ACTIVATE:
+      // The window lost activation (to another window of the program, or
+      // on the screen to another program's): its context menu closes.
+      if (wParam == WA_INACTIVE) {
+        closeEditMenu();
+        return 0;
+      }
       // The window became the active one: Activate when the form becomes
       // the active form (not while show() is on its way to raising it).
       if (!showing_) input::formActivated(*this);

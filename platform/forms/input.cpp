@@ -127,17 +127,23 @@ void formActivated(Form& f) {
 
 Form* activeForm() { return state().activeForm.get(); }
 
-bool pressIsSecondHalf(Form& f, Control* target, double x, double y, int64_t time) {
+int pressInRun(Form& f, Control* target, double x, double y, int64_t time) {
   PressRecord& r = lastPress();
   const HWND window = f.hWnd();
   const int64_t since = time - r.time;
-  const bool twice = r.valid && r.window == window && r.target.get() == target && since >= 0 &&
+  const bool again = r.valid && r.window == window && r.target.get() == target && since >= 0 &&
                      since <= kDoubleClickMs && std::abs(x - r.x) <= kDoubleClickTwips &&
                      std::abs(y - r.y) <= kDoubleClickTwips;
-  if (twice) {
-    forgetPress();  // consumed: a third press starts again
-    return true;
+  if (again && r.presses == 2) {
+    forgetPress();  // consumed: a fourth press starts again
+    return 3;
   }
+  if (again) {
+    r.presses = 2;
+    r.time = time;  // the third press counts from the second
+    return 2;
+  }
+  r.presses = 1;
   r.valid = true;
   r.time = time;
   r.window = window;

@@ -16,8 +16,9 @@
 //   press record   the last press of the left button (window, control,
 //                  place, and the time the event carries) for double
 //                  clicks: a second press on the same control within
-//                  kDoubleClickMs and 4 pixels is the second half. Stamped
-//                  at the press; consumed by a double click; forgotten when
+//                  kDoubleClickMs and 4 pixels is the second half, and a
+//                  third one as soon after it a triple press. Stamped
+//                  at the press; consumed by a triple press; forgotten when
 //                  a modal window blocks its window, so a press that
 //                  answers or follows a modal box is never a second half.
 //   active form    the program's form that was activated last (a message
@@ -63,6 +64,7 @@ struct PressRecord {
   HWND window = 0;
   WeakRef<Control> target;  // null: the form
   double x = 0, y = 0;      // client twips
+  int presses = 0;          // of the run: 1, or 2 after a double click
 };
 
 Pointer& pointer();
@@ -93,9 +95,11 @@ void windowBlocked(Form& f);       // a modal window now blocks it
 void formActivated(Form& f);
 Form* activeForm();
 
-// Double clicks: whether a press at (x, y) on `target` of `f` at `time`
-// is the second half; records the press otherwise.
-bool pressIsSecondHalf(Form& f, Control* target, double x, double y, int64_t time);
+// Double and triple clicks: which press of a run a press at (x, y) on
+// `target` of `f` at `time` is: 1 (a press of its own, recorded), 2 (the
+// second half of a double click) or 3 (a triple press; a fourth starts
+// again).
+int pressInRun(Form& f, Control* target, double x, double y, int64_t time);
 void forgetPress();
 
 }  // namespace svx::input

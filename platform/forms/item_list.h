@@ -35,4 +35,21 @@ class ItemList {
   std::vector<int32_t> data_;
 };
 
+// A list's search by what a person types (a list box, a closed drop-down
+// list): characters typed within kPauseMs of each other (on the desktop's
+// clock) make a prefix, and the first item from the current one on that
+// starts with it is found ("bl" finds blueberry, not the next item with l).
+// One character, or the same one typed again, goes on to the next item
+// that starts with it. Letters are compared without regard to case.
+class TypeAhead {
+ public:
+  static constexpr int64_t kPauseMs = 1000;
+  // The item that `ch` typed now leads to from `current` (-1: none).
+  int16_t find(const ItemList& items, int16_t current, char16_t ch);
+
+ private:
+  std::u16string prefix_;
+  int64_t last_ = 0;
+};
+
 }  // namespace svx

@@ -196,17 +196,12 @@ void ListBox::typeChar(int16_t ascii) {
     if (listIndex_ >= 0) setSelected(listIndex_, !selected(listIndex_));
     return;
   }
-  const int16_t n = listCount();
-  if (ascii < ' ' || n == 0) return;
-  const auto ch = std::towupper(static_cast<wint_t>(ascii));
-  for (int16_t i = 0; i < n; ++i) {
-    const auto at = static_cast<int16_t>((listIndex_ + 1 + i) % n);
-    const BStr& item = items_[at];
-    if (item.empty() || std::towupper(static_cast<wint_t>(item[0])) != ch) continue;
-    if (p_.multiSelect == 0) return setListIndex(at);
-    listIndex_ = at;  // with multiple selection only the caret moves
-    return scrollIntoView(at);
-  }
+  if (ascii < ' ' || listCount() == 0) return;
+  const int16_t at = typeAhead_.find(items_, listIndex_, static_cast<char16_t>(ascii));
+  if (at < 0) return;
+  if (p_.multiSelect == 0) return setListIndex(at);
+  listIndex_ = at;  // with multiple selection only the caret moves
+  scrollIntoView(at);
 }
 
 void ListBox::scrollIntoView(int16_t index) {

@@ -102,6 +102,7 @@ class ListBox : public Control, private ScrollBarOwner {
     bool sorted = false;
   } p_;
   ItemList items_;
+  TypeAhead typeAhead_;
   std::vector<bool> selected_;
   int16_t listIndex_ = -1;
   int16_t anchor_ = -1;  // where an extended selection by Shift starts

@@ -97,14 +97,24 @@ void menuChar(Form& f, EditMenu& m, int16_t ascii) { menuAct(f, m.character(asci
 
 // A click of `button` at client point (x, y) of `f` as a person makes it,
 // on `target` (null: on whatever lies there), through the input model; with
-// `twice` a double click. Each is a click of its own: it is never the second
-// half of a double click with what came before.
-void personClick(Form& f, Control* target, double x, double y, bool twice, int16_t button = vbLeftButton);
+// `presses` 2 a double click, 3 a triple click. Each is a click of its own: it
+// is never the second half of a double click with what came before.
+void personClick(Form& f, Control* target, double x, double y, int presses, int16_t button = vbLeftButton);
 
 // The middle of a control in its form's client area.
 std::pair<double, double> middleOf(Form& f, const Control& c) {
   const auto [ox, oy] = f.clientOrigin(c);
   return {ox + midX(c, -1), oy + midY(c, -1)};
+}
+
+// Presses and releases in quick succession at the middle of a control.
+void multiClick(Control& c, int presses) {
+  Ref<Control> keep(&c);
+  Form& f = formOf(c);
+  Ref<Form> keepForm(&f);
+  if (!c.shownOnForm() || !c.enabledOnForm()) return;
+  const auto [x, y] = middleOf(f, c);
+  personClick(f, &c, x, y, presses);
 }
 
 // Alt held without Ctrl: the key is the window's, and gives no character.
@@ -226,7 +236,7 @@ void clickAt(Control& c, double x, double y) {
   Ref<Form> keepForm(&f);
   if (!c.shownOnForm() || !c.enabledOnForm()) return;
   const auto [ox, oy] = f.clientOrigin(c);
-  personClick(f, &c, ox + std::max(0.0, x), oy + std::max(0.0, y), false);
+  personClick(f, &c, ox + std::max(0.0, x), oy + std::max(0.0, y), 1);
 }
 
 void click(Control& c) {
@@ -235,7 +245,7 @@ void click(Control& c) {
   Ref<Form> keepForm(&f);
   if (!c.shownOnForm() || !c.enabledOnForm()) return;
   const auto [x, y] = middleOf(f, c);
-  personClick(f, &c, x, y, false);
+  personClick(f, &c, x, y, 1);
 }
 
 void rightClick(Control& c) {
@@ -244,21 +254,16 @@ void rightClick(Control& c) {
   Ref<Form> keepForm(&f);
   if (!c.shownOnForm() || !c.enabledOnForm()) return;
   const auto [x, y] = middleOf(f, c);
-  personClick(f, &c, x, y, false, vbRightButton);
+  personClick(f, &c, x, y, 1, vbRightButton);
 }
 
-void dblClick(Control& c) {
-  Ref<Control> keep(&c);
-  Form& f = formOf(c);
-  Ref<Form> keepForm(&f);
-  if (!c.shownOnForm() || !c.enabledOnForm()) return;
-  const auto [x, y] = middleOf(f, c);
-  personClick(f, &c, x, y, true);
-}
+void dblClick(Control& c) { multiClick(c, 2); }
+
+void tripleClick(Control& c) { multiClick(c, 3); }
 
 void clickAt(Form& f, double x, double y) {
   Ref<Form> keep(&f);
-  personClick(f, nullptr, x, y, false);
+  personClick(f, nullptr, x, y, 1);
 }
 
 namespace {
@@ -527,7 +532,8 @@ void pressOn(Form& f, Control* owner, Control* c, int16_t button, int16_t shift,
   // without DblClick (a button, a scroll bar) takes each press as a press.
   const bool frame = c && c->nonClientAt(cx, cy);
   const bool countsTwice = button == vbLeftButton && !frame && (!c || hasDoubleClick(*c));
-  const bool twice = countsTwice && input::pressIsSecondHalf(f, c, x, y, time);
+  const int inRun = countsTwice ? input::pressInRun(f, c, x, y, time) : 1;
+  const bool twice = inRun == 2;
   if (!countsTwice) input::forgetPress();
   const uint64_t press = input::beginPress(f, button, c);
   p.focused = true;
@@ -558,7 +564,8 @@ void pressOn(Form& f, Control* owner, Control* c, int16_t button, int16_t shift,
   if (focused && owner->focusable()) p.focusHolder = WeakRef<Control>(owner);
   if (button == vbLeftButton && focused && c->loaded()) {
     p.pressed = true;
-    c->pressAt(cx, cy, shift);
+    if (inRun == 3) c->triplePressAt(cx, cy, shift);
+    else c->pressAt(cx, cy, shift);
   }
   if (button == vbMiddleButton && focused && c->loaded()) c->middlePressAt(cx, cy);
 }
@@ -706,11 +713,11 @@ void pointerMove(Form& f, int16_t buttons, int16_t shift, double x, double y) {
 
 namespace {
 
-void personClick(Form& f, Control* target, double x, double y, bool twice, int16_t button) {
+void personClick(Form& f, Control* target, double x, double y, int presses, int16_t button) {
   if (!input::takesInput(f)) return;
   input::dropPointer();  // the simulated person has one hand on the mouse
   input::forgetPress();
-  for (int i = 0; i < (twice ? 2 : 1) && f.isLoaded(); ++i) {
+  for (int i = 0; i < presses && f.isLoaded(); ++i) {
     if (!target || openCombo(f) || f.editMenu()) {
       buttonDown(f, button, 0, x, y);
     } else {

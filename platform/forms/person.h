@@ -51,6 +51,9 @@ void mouseDown(Form& f, int16_t button = vbLeftButton, int16_t shift = 0, float 
 // Each click is a click of its own, never the second half of a double click.
 void click(Control& c);
 void dblClick(Control& c);
+// Three quick clicks: the third is a press and a click of its own, which
+// selects the line of a multi-line text box (the whole text of a one-line one).
+void tripleClick(Control& c);
 // A click of the right button at the middle of a control, as a person makes
 // it: MouseDown and MouseUp with Button 2 (the focus moves to it); a text
 // field opens its context menu (EditMenu), whose items the keys (arrows,

@@ -197,6 +197,13 @@ void TextBox::doublePressAt(double x, double y) {
   p_.edit.offerSelection(rules());
 }
 
+void TextBox::triplePressAt(double x, double y, int16_t) {
+  if (p_.multiLine) p_.edit.selectLineAt(indexAt(x, y));
+  else p_.edit.selectAll();
+  p_.edit.offerSelection(rules());
+  caretIntoView();
+}
+
 void TextBox::middlePressAt(double x, double y) { edited(p_.edit.pastePrimaryAt(indexAt(x, y), rules())); }
 
 int TextBox::visibleLines() const {

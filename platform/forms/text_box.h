@@ -59,7 +59,8 @@ class TextBox : public Control, private ScrollBarOwner {
   // (with Shift, extends the selection from its anchor), a drag selects (past
   // an edge, into the text beyond it, which scrolls into view; while the
   // pointer stays there, a line or a few pixels more every
-  // ScrollPress::kRepeatIntervalMs), a double click selects the word, a middle click pastes the primary
+  // ScrollPress::kRepeatIntervalMs), a double click selects the word, a
+  // triple click the line (a one-line box: all its text), a middle click pastes the primary
   // selection there; the wheel scrolls a multi-line box three lines a notch.
   // A single-line box shows its one line unwrapped, scrolled across so that
   // the caret stays in sight.
@@ -74,6 +75,7 @@ class TextBox : public Control, private ScrollBarOwner {
   void cancelPress() override;
   bool nonClientAt(double x, double y) const override;
   void doublePressAt(double x, double y) override;
+  void triplePressAt(double x, double y, int16_t shift) override;
   void middlePressAt(double x, double y) override;
   bool wheel(int notches) override;
   // The first line shown, the pixels scrolled to the left, and the character

@@ -140,6 +140,16 @@ void TextEdit::selectWordAt(int32_t index) {
   select(from, to);
 }
 
+void TextEdit::selectLineAt(int32_t index) {
+  const auto n = static_cast<int32_t>(text.size());
+  const int32_t at = std::clamp(index, 0, n);
+  int32_t from = at, to = at;
+  auto isBreak = [&](int32_t i) { return text[static_cast<std::size_t>(i)] == u'\r' || text[static_cast<std::size_t>(i)] == u'\n'; };
+  while (from > 0 && !isBreak(from - 1)) --from;
+  while (to < n && !isBreak(to)) ++to;
+  select(from, to);
+}
+
 bool TextEdit::type(int16_t ascii, const EditRules& rules) {
   clampSelection();
   const auto unit = static_cast<char16_t>(static_cast<uint16_t>(ascii));

@@ -90,6 +90,8 @@ struct TextEdit {
   void replaceSelection(BStrView s);
   // Selects the word (or run of spaces or other marks) at `index`.
   void selectWordAt(int32_t index);
+  // Selects the line at `index`, between its line breaks.
+  void selectLineAt(int32_t index);
 
   // A typed character: it replaces the selection (backspace deletes, a
   // control character acts as charCommandOf says); true when the text changed. A character beyond 16 bits comes as its

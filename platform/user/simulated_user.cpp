@@ -49,6 +49,7 @@ void SimulatedUser::clickAt(Variant& target, Variant& x, Variant& y) {
   person::clickAt(controlArg(target), toR4(x), toR4(y));
 }
 void SimulatedUser::dblClick(Variant& c) { person::dblClick(controlArg(c)); }
+void SimulatedUser::tripleClick(Variant& c) { person::tripleClick(controlArg(c)); }
 void SimulatedUser::rightClick(Variant& c) { person::rightClick(controlArg(c)); }
 void SimulatedUser::mouseDown(Variant& target, Variant& b, Variant& s, Variant& x, Variant& y) {
   const Variant& o = target.deref();
@@ -115,6 +116,7 @@ const ClassInfo& SimulatedUser::info() {
       ClassInfo(u"User")
           .method<&SimulatedUser::click>(u"click", {in(u"control")})
           .method<&SimulatedUser::dblClick>(u"dblClick", {in(u"control")})
+          .method<&SimulatedUser::tripleClick>(u"tripleClick", {in(u"control")})
           .method<&SimulatedUser::rightClick>(u"rightClick", {in(u"control")})
           .method<&SimulatedUser::clickAt>(u"clickAt", {in(u"control"), in(u"x"), in(u"y")})
           .method<&SimulatedUser::mouseDown>(u"mouseDown", {in(u"target"), inOpt(u"button"), inOpt(u"shift"),

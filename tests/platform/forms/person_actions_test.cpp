@@ -211,7 +211,8 @@ TEST_F(FormsTest, UserControlsReadTheirTemplatesBagAndRaiseTheirEvents) {
 }
 
 // Typed characters in a list: Space toggles the current item's check box;
-// another character moves to the next item that starts with it, either case.
+// another character, after a pause, moves to the next item that starts with
+// it, either case.
 TEST_F(PersonTest, SpaceTogglesACheckAndALetterFindsTheNextItemInAList) {
   auto& list = form->add<ListBox>(u"List", 1, 2000, 100);
   auto& checks = form->add<ListBox>(u"ListCheck", 1, 2000, 1500);
@@ -230,6 +231,7 @@ TEST_F(PersonTest, SpaceTogglesACheckAndALetterFindsTheNextItemInAList) {
   EXPECT_FALSE(checks.selected(1));
   const std::pair<char16_t, int16_t> typed[] = {{u'b', 1}, {u'b', 2}, {u'B', 1}, {u'z', 1}, {u'A', 0}, {u' ', 0}};
   for (const auto& [ch, expected] : typed) {
+    Clock::advance(TypeAhead::kPauseMs + 1);  // each letter a search of its own
     person::keyPress(list, static_cast<int16_t>(ch));
     EXPECT_EQ(list.listIndex(), expected) << static_cast<char>(ch);
   }
