@@ -68,7 +68,7 @@ MessageIconKind iconOf(int32_t style) {
 constexpr int kMessageBoxWidth = 320;
 constexpr int kMessageBoxHeight = 130;
 constexpr int kInputBoxWidth = 375;
-constexpr int kInputBoxHeight = 155;
+constexpr int kInputBoxHeight = 160;  // room for a text field's context menu, whole
 
 // Centred over the owner while it is on the screen, else on the screen (an
 // input box a third down); an input box at a position given stays there.

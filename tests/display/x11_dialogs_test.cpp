@@ -138,7 +138,7 @@ TEST_F(X11Dialogs, AMessageBoxAndAnInputBoxOpenCentredOverTheirForm) {
       const auto [fx, fy] = person->origin(f);
       const auto [bx, by] = person->origin(b);
       formCentre[i] = {fx + 500 / 2, fy + (350 - (RenderFrameBorder * 2 + RenderCaptionHeight)) / 2};
-      boxCentre[i] = {bx + (i == 0 ? 320 - 8 : 375 - 8) / 2, by + (i == 0 ? 130 - 28 : 155 - 28) / 2};
+      boxCentre[i] = {bx + (i == 0 ? 320 - 8 : 375 - 8) / 2, by + (i == 0 ? 130 - 28 : 160 - 28) / 2};
       eventually([&] { return person->inputFocus() == b; });
       person->key(XK_Return);
       if (i == 0) eventually([&] { return boxWindow.load() != b; });

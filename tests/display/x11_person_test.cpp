@@ -96,7 +96,7 @@ TEST_F(X11Person, AMiddleClickPastesAnotherProgramsPrimarySelectionIntoTheInputB
     // The field lies along the box's bottom: 9 pixels in, 30 up.
     const auto [bx, by] = person->origin(b);
     person->key(0xff50);  // Home: the caret before the default text
-    person->click(bx + 12, by + (155 - 28) - 30 + 10, 2);
+    person->click(bx + 12, by + (160 - 28) - 30 + 10, 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     person->key(XK_Return);
   });

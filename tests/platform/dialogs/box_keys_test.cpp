@@ -165,6 +165,9 @@ TEST_F(BoxKeysTest, TheInputBoxFieldUndoesAndHasTheContextMenuOfATextField) {
   ASSERT_FALSE(withMenu.children.empty());
   const RenderItem& menu = withMenu.children.back();
   EXPECT_EQ(menu.kind, RenderKind::Menu);
+  // The whole menu, its bottom border too, lies inside the box.
+  EXPECT_GE(menu.rect.top, 0);
+  EXPECT_LE(menu.rect.top + menu.rect.height, withMenu.rect.height);
   // Undo can act (the typing was undone: Undo redoes); nothing selected, an empty clipboard.
   EXPECT_EQ(menu.itemGreyed, (std::vector<bool>{false, false, true, true, true, true, false, false}));
   EXPECT_EQ(clipboard().getText(), u"john");
