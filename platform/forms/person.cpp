@@ -268,19 +268,25 @@ void clickAt(Form& f, double x, double y) {
 
 namespace {
 
-// KeyDown on the control with the focus (the form's first with KeyPreview);
-// unless a script set KeyCode to 0, the key then acts: an access key, the
-// context menu's chord, the control's own key (a text field's editing keys),
-// a list's or a combo box's caret keys.
-void controlKeyDown(Control& t, int16_t keyCode, int16_t shift) {
-  Ref<Control> keep(&t);
+// A key's event (KeyDown, KeyUp) on the control with the focus, the form's
+// first with KeyPreview; false when a script set KeyCode to 0.
+bool raiseKey(Control& t, ControlEvent e, int16_t& keyCode, int16_t shift) {
   Form& f = formOf(t);
   if (f.keyPreview()) {
-    f.onKeyDown(keyCode, shift);
-    if (keyCode == 0) return;
+    if (e == ControlEvent::KeyDown) f.onKeyDown(keyCode, shift);
+    else f.onKeyUp(keyCode, shift);
+    if (keyCode == 0) return false;
   }
-  t.fireKey(ControlEvent::KeyDown, keyCode, shift);
-  if (keyCode == 0 || !t.loaded()) return;
+  t.fireKey(e, keyCode, shift);
+  return keyCode != 0;
+}
+
+// KeyDown; unless a script set KeyCode to 0, the key then acts: an access
+// key, the context menu's chord, the control's own key (a text field's
+// editing keys), a list's or a combo box's caret keys.
+void controlKeyDown(Control& t, int16_t keyCode, int16_t shift) {
+  Ref<Control> keep(&t);
+  if (!raiseKey(t, ControlEvent::KeyDown, keyCode, shift) || !t.loaded()) return;
   if (accessKeyChord(keyCode, shift) && formOf(t).pressAccessKey(static_cast<char16_t>(keyCode))) return;
   if (menuChord(keyCode, shift) && t.hasEditMenu()) {
     const auto [x, y] = middleOf(formOf(t), t);
@@ -294,12 +300,7 @@ void controlKeyDown(Control& t, int16_t keyCode, int16_t shift) {
 
 void controlKeyUp(Control& t, int16_t keyCode, int16_t shift) {
   Ref<Control> keep(&t);
-  Form& f = formOf(t);
-  if (f.keyPreview()) {
-    f.onKeyUp(keyCode, shift);
-    if (keyCode == 0) return;
-  }
-  t.fireKey(ControlEvent::KeyUp, keyCode, shift);
+  raiseKey(t, ControlEvent::KeyUp, keyCode, shift);
 }
 
 // The character a key stroke gives (0: none). Alt with a key gives none;
