@@ -120,9 +120,9 @@ void setText(Node& n, std::u16string_view text, const TextEdit* edit) {
   n.interfaces |= TextInterface;
   n.text = codePoints(text);
   if (!edit) return;
-  n.caret = charOffset(edit->text, edit->caret);
-  n.selectionStart = charOffset(edit->text, edit->selStart());
-  n.selectionEnd = charOffset(edit->text, edit->selStart() + edit->selLength());
+  n.caret = charOffset(edit->text(), edit->caret);
+  n.selectionStart = charOffset(edit->text(), edit->selStart());
+  n.selectionEnd = charOffset(edit->text(), edit->selStart() + edit->selLength());
 }
 
 std::u16string masked(const TextBox& t) {
@@ -475,7 +475,7 @@ void FormTree::Build::box(HWND hwnd, const RenderItem& picture, NodeId parent, c
         break;
       case RenderKind::TextBox: {
         TextEdit edit;
-        edit.text = item.text;
+        edit.setText(item.text);
         const int32_t caret = std::max(0, item.caret);
         edit.select(caret == item.selectionStart ? item.selectionStart + item.selectionLength : item.selectionStart,
                     caret);

@@ -208,7 +208,7 @@ const ShownBox& DialogResponder::show(ShownBox box) {
   spec.owner = owner;
   spec.rect = placement(session(index));
   auto person = std::make_shared<BoxPerson>();
-  person->field.text = session(index).defaultText;
+  person->field.setText(session(index).defaultText);
   person->field.selectAll();
   spec.handler = [this, index, answered, person](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (msg == kTakeAnswer && !answered() && !takeQueued(index) && !wait_ && !display().shows(hwnd))
@@ -262,7 +262,7 @@ LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwn
   auto finish = [&](int32_t result) {
     BoxAnswer a(box.kind, result == vbCancel && box.kind == DialogKind::InputBox);
     a.button = result;
-    a.text = person.field.text;
+    a.text = person.field.text();
     apply(index, a, AnswerSource::Person);
   };
   const auto [px, py] = unpackPoint(lParam);
@@ -276,10 +276,10 @@ LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwn
   const Font fieldFont = RenderItem{}.font;
   const double fieldShown = twipsToPixels(look.field.width) - 2.0 * RenderTextLeft;
   auto shownScroll = [&] {
-    return fieldScroll(person.field.text, fieldFont, fieldShown, person.field.caret, person.fieldScroll);
+    return fieldScroll(person.field.text(), fieldFont, fieldShown, person.field.caret, person.fieldScroll);
   };
   auto fieldIndexAt = [&](double fx) {
-    return textIndexAt(person.field.text, fieldFont, -1, 0,
+    return textIndexAt(person.field.text(), fieldFont, -1, 0,
                        twipsToPixels(fx - look.field.left) - RenderTextLeft + shownScroll(), 1);
   };
   auto fieldEdited = [&] { person.fieldScroll = shownScroll(); };
@@ -366,7 +366,7 @@ LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwn
         RenderItem field;
         field.kind = RenderKind::TextBox;
         field.rect = look.field;
-        field.text = person.field.text;
+        field.text = person.field.text();
         field.backColor = vbWindowBackground;
         field.foreColor = vbWindowText;
         field.focused = person.focused == 0;

@@ -62,22 +62,19 @@ void ComboBox::setListIndex(int16_t v) {
   p_.listIndex = v;
   marked_ = v;
   if (listOpen()) scrollList(0);
-  p_.edit.text = v < 0 ? BStr() : items_[v];
-  p_.edit.forgetUndo();
+  p_.edit.setText(v < 0 ? BStr() : items_[v]);
   p_.edit.selectAll();
   fire(ControlEvent::Click);
 }
 
 void ComboBox::changeText(BStr t) {
-  if (t == p_.edit.text) return;
-  p_.edit.text = std::move(t);
-  p_.edit.clampSelection();
-  p_.edit.forgetUndo();
+  if (t == p_.edit.text()) return;
+  p_.edit.setText(std::move(t));
   if (p_.style != 2) fire(ControlEvent::Change);
 }
 
 int ComboBox::shownEditScroll() const {
-  return fieldScroll(p_.edit.text, font(), comboTextWidth(twipsToRoundedPixels(width_)), p_.edit.caret, editScroll_);
+  return fieldScroll(p_.edit.text(), font(), comboTextWidth(twipsToRoundedPixels(width_)), p_.edit.caret, editScroll_);
 }
 
 void ComboBox::setText(BStr t) {
@@ -274,12 +271,12 @@ RenderItem ComboBox::listPicture() const {
 void ComboBox::render(RenderItem& item) const {
   Control::render(item);
   item.kind = RenderKind::ComboBox;
-  item.text = p_.edit.text;
+  item.text = p_.edit.text();
   item.items = items_.texts();
   item.selectedIndex = p_.listIndex;
   if (p_.style != 2) {
     // The edit field of the editable styles shows a caret while focused.
-    item.caret = std::min<int>(p_.edit.caret, static_cast<int>(p_.edit.text.size()));
+    item.caret = std::min<int>(p_.edit.caret, static_cast<int>(p_.edit.text().size()));
     item.selectionStart = p_.edit.selStart();
     item.selectionLength = p_.edit.selLength();
     item.scrollLeft = editScroll_ = shownEditScroll();

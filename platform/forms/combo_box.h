@@ -46,7 +46,7 @@ class ComboBox : public Control, private ScrollBarOwner {
   int16_t listCount() const { return items_.count(); }
   int16_t listIndex() const { return p_.listIndex; }
   void setListIndex(int16_t v);  // 380 outside -1..ListCount-1
-  const BStr& text() const { return p_.edit.text; }
+  const BStr& text() const { return p_.edit.text(); }
   // The edit field's text with its caret and selection.
   const TextEdit& edit() const { return p_.edit; }
   void setText(BStr t);  // drop-down list: 383 for text not in the list

@@ -17,10 +17,8 @@ void TextBox::copyFrom(const Control& s) {
 }
 
 void TextBox::setText(BStr t) {
-  if (t == p_.edit.text) return;
-  p_.edit.text = std::move(t);
-  p_.edit.forgetUndo();
-  p_.edit.clampSelection();
+  if (t == p_.edit.text()) return;
+  p_.edit.setText(std::move(t));
   fire(ControlEvent::Change);
 }
 
@@ -31,9 +29,11 @@ void TextBox::setPasswordChar(BStr v) {
 
 void TextBox::setSelText(BStr v) {
   p_.edit.forgetUndo();
-  const BStr before = p_.edit.text;
+  p_.edit.clampSelection();
+  const bool changes = BStrView(p_.edit.text()).substr(static_cast<std::size_t>(p_.edit.selStart()),
+                                                      static_cast<std::size_t>(p_.edit.selLength())) != v;
   p_.edit.replaceSelection(v);
-  if (p_.edit.text != before) fire(ControlEvent::Change);
+  if (changes) fire(ControlEvent::Change);
 }
 
 EditRules TextBox::rules() const {
@@ -80,7 +80,7 @@ void TextBox::editCommand(EditCommand c) {
 void TextBox::typeChar(int16_t ascii) { edited(p_.edit.type(ascii, rules())); }
 
 BStr TextBox::shownText() const {
-  return p_.passwordChar.empty() ? p_.edit.text : BStr(p_.edit.text.size(), p_.passwordChar[0]);
+  return p_.passwordChar.empty() ? p_.edit.text() : BStr(p_.edit.text().size(), p_.passwordChar[0]);
 }
 
 double TextBox::fieldWidth() const { return twipsToRoundedPixels(width_) - 2.0 * RenderTextLeft; }
@@ -244,7 +244,7 @@ void TextBox::render(RenderItem& item) const {
   item.kind = RenderKind::TextBox;
   item.border = p_.borderStyle == 1;
   item.text = shownText();
-  item.caret = std::min<int>(p_.edit.caret, static_cast<int>(p_.edit.text.size()));
+  item.caret = std::min<int>(p_.edit.caret, static_cast<int>(p_.edit.text().size()));
   item.selectionStart = p_.edit.selStart();
   item.selectionLength = p_.edit.selLength();
   std::tie(item.topIndex, item.scrollLeft) = shownScroll();

@@ -27,7 +27,7 @@ class TextBox : public Control, private ScrollBarOwner {
   bool canEdit(EditCommand c) const override;
   void editCommand(EditCommand c) override;
 
-  const BStr& text() const { return p_.edit.text; }
+  const BStr& text() const { return p_.edit.text(); }
   // The text with its caret and selection (anchor to caret).
   const TextEdit& edit() const { return p_.edit; }
   void setText(BStr t);

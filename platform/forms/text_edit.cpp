@@ -102,7 +102,7 @@ EditCommand charCommandOf(int16_t ascii) {
 }
 
 void TextEdit::select(int32_t from, int32_t to) {
-  const auto n = static_cast<int32_t>(text.size());
+  const auto n = static_cast<int32_t>(text_.size());
   anchor = std::clamp(from, 0, n);
   caret = std::clamp(to, 0, n);
 }
@@ -115,20 +115,28 @@ void TextEdit::setSelStart(int32_t v) {
 void TextEdit::setSelLength(int32_t v) {
   if (v < 0) raise(err::InvalidPropertyValue);
   const int32_t start = selStart();
-  select(start, start + std::min<int32_t>(v, static_cast<int32_t>(text.size()) - start));
+  select(start, start + std::min<int32_t>(v, static_cast<int32_t>(text_.size()) - start));
+}
+
+void TextEdit::setText(BStr t) {
+  offered_.withdraw();
+  text_ = std::move(t);
+  forgetUndo();
+  clampSelection();
 }
 
 void TextEdit::replaceSelection(BStrView s) {
   clampSelection();
+  offered_.withdraw();
   const int32_t start = selStart();
-  text.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(selLength()), s);
+  text_.replace(static_cast<std::size_t>(start), static_cast<std::size_t>(selLength()), s);
   anchor = caret = start + static_cast<int32_t>(s.size());
 }
 
 void TextEdit::selectWordAt(int32_t index) {
-  const auto n = static_cast<int32_t>(text.size());
+  const auto n = static_cast<int32_t>(text_.size());
   if (n == 0) return;
-  auto kind = [&](int32_t i) { return charClass(text[static_cast<std::size_t>(i)]); };
+  auto kind = [&](int32_t i) { return charClass(text_[static_cast<std::size_t>(i)]); };
   const int32_t at = std::clamp(index, 0, n);
   int32_t from = at < n ? at : at - 1;
   // Just past a word, before spaces: that word.
@@ -141,10 +149,10 @@ void TextEdit::selectWordAt(int32_t index) {
 }
 
 void TextEdit::selectLineAt(int32_t index) {
-  const auto n = static_cast<int32_t>(text.size());
+  const auto n = static_cast<int32_t>(text_.size());
   const int32_t at = std::clamp(index, 0, n);
   int32_t from = at, to = at;
-  auto isBreak = [&](int32_t i) { return text[static_cast<std::size_t>(i)] == u'\r' || text[static_cast<std::size_t>(i)] == u'\n'; };
+  auto isBreak = [&](int32_t i) { return text_[static_cast<std::size_t>(i)] == u'\r' || text_[static_cast<std::size_t>(i)] == u'\n'; };
   while (from > 0 && !isBreak(from - 1)) --from;
   while (to < n && !isBreak(to)) ++to;
   select(from, to);
@@ -163,7 +171,7 @@ bool TextEdit::type(int16_t ascii, const EditRules& rules) {
   if (ascii == 8) {  // backspace
     if (selLength() == 0) {
       if (caret == 0) return false;
-      anchor = stepLeft(text, caret);
+      anchor = stepLeft(text_, caret);
     }
     keepForUndo();
     replaceSelection({});
@@ -181,7 +189,7 @@ bool TextEdit::type(int16_t ascii, const EditRules& rules) {
   } else {
     add.assign(1, unit);
   }
-  const auto kept = static_cast<int32_t>(text.size()) - selLength();
+  const auto kept = static_cast<int32_t>(text_.size()) - selLength();
   if (rules.maxLength > 0 && kept + static_cast<int32_t>(add.size()) > rules.maxLength) return false;
   // Characters typed one after another undo together.
   if (!(typing_ && selLength() == 0 && caret == typedEnd_)) keepForUndo();
@@ -192,7 +200,7 @@ bool TextEdit::type(int16_t ascii, const EditRules& rules) {
 }
 
 void TextEdit::keepForUndo() {
-  undoText_ = text;
+  undoText_ = text_;
   undoAnchor_ = anchor;
   undoCaret_ = caret;
   hasUndo_ = true;
@@ -213,7 +221,7 @@ bool TextEdit::canDo(EditCommand c, const EditRules& rules) const {
     case EditCommand::Delete:
       return selection && !rules.readOnly;
     case EditCommand::SelectAll:
-      return !text.empty() && selLength() < static_cast<int32_t>(text.size());
+      return !text_.empty() && selLength() < static_cast<int32_t>(text_.size());
     default:
       return false;
   }
@@ -236,7 +244,7 @@ bool TextEdit::insert(BStrView s, const EditRules& rules) {
     }
   }
   if (rules.maxLength > 0) {
-    const auto kept = static_cast<int32_t>(text.size()) - selLength();
+    const auto kept = static_cast<int32_t>(text_.size()) - selLength();
     auto room = static_cast<std::size_t>(std::max(0, rules.maxLength - kept));
     if (room < add.size()) {
       // Never half a line break or half a surrogate pair.
@@ -255,14 +263,14 @@ bool TextEdit::insert(BStrView s, const EditRules& rules) {
 }
 
 int32_t TextEdit::moved(EditCommand move, const LineMoves& lines) const {
-  const auto n = static_cast<int32_t>(text.size());
-  auto kind = [&](int32_t i) { return charClass(text[static_cast<std::size_t>(i)]); };
+  const auto n = static_cast<int32_t>(text_.size());
+  auto kind = [&](int32_t i) { return charClass(text_[static_cast<std::size_t>(i)]); };
   int32_t i = caret;
   switch (move) {
     case EditCommand::CharLeft:
-      return stepLeft(text, i);
+      return stepLeft(text_, i);
     case EditCommand::CharRight:
-      return stepRight(text, i);
+      return stepRight(text_, i);
     case EditCommand::WordLeft:
       // To the start of this word, or of the one before the spaces.
       while (i > 0 && kind(i - 1) == 0) --i;
@@ -318,8 +326,8 @@ bool TextEdit::apply(EditKey key, const EditRules& rules, const LineMoves& lines
     case EditCommand::Delete:
       if (rules.readOnly) return false;
       if (selLength() == 0) {
-        if (caret >= static_cast<int32_t>(text.size())) return false;
-        caret = stepRight(text, caret);
+        if (caret >= static_cast<int32_t>(text_.size())) return false;
+        caret = stepRight(text_, caret);
       }
       keepForUndo();
       replaceSelection({});
@@ -336,13 +344,14 @@ bool TextEdit::apply(EditKey key, const EditRules& rules, const LineMoves& lines
       return true;
     case EditCommand::Undo: {
       if (!canUndo(rules)) return false;
-      std::swap(text, undoText_);
+      offered_.withdraw();
+      std::swap(text_, undoText_);
       const int32_t a = anchor, c = caret;
       select(undoAnchor_, undoCaret_);
       undoAnchor_ = a;
       undoCaret_ = c;
       typing_ = false;
-      return text != undoText_;
+      return text_ != undoText_;
     }
     default:
       break;
@@ -370,8 +379,37 @@ bool TextEdit::pastePrimaryAt(int32_t index, const EditRules& rules) {
   return insert(clipboard().primary(), rules);
 }
 
-void TextEdit::offerSelection(const EditRules& rules) const {
-  if (!rules.secret && selLength() > 0) clipboard().setPrimary(selected());
+void TextEdit::offerSelection(const EditRules& rules) {
+  if (!rules.secret && selLength() > 0) offered_.offer(text_, selStart(), selLength());
+}
+
+OfferedSelection& OfferedSelection::operator=(const OfferedSelection&) {
+  withdraw();
+  return *this;
+}
+
+OfferedSelection& OfferedSelection::operator=(OfferedSelection&& from) noexcept {
+  withdraw();
+  from.withdraw();
+  return *this;
+}
+
+void OfferedSelection::offer(const BStr& text, int32_t start, int32_t length) {
+  text_ = &text;
+  start_ = start;
+  length_ = length;
+  clipboard().offerPrimary(*this);
+}
+
+void OfferedSelection::withdraw() {
+  if (!text_) return;
+  clipboard().withdrawPrimary(*this);
+  text_ = nullptr;
+}
+
+BStrView OfferedSelection::offeredText() const {
+  if (!text_) return {};
+  return BStrView(*text_).substr(static_cast<std::size_t>(start_), static_cast<std::size_t>(length_));
 }
 
 }  // namespace svx

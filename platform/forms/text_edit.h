@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "platform/automation/variant.h"
+#include "platform/system/clipboard.h"
 
 namespace svx {
 
@@ -67,20 +68,58 @@ struct EditRules {
   int32_t maxLength = 0;   // characters the person may bring the text to; 0: no limit
 };
 
+// A selection of a text offered as the primary selection by reference. A
+// copy offers nothing; moving one, or assigning to it, withdraws what it
+// offered first, while the text it reads is still there.
+class OfferedSelection final : public PrimaryOffer {
+ public:
+  OfferedSelection() = default;
+  OfferedSelection(const OfferedSelection&) {}
+  OfferedSelection(OfferedSelection&& from) noexcept { from.withdraw(); }
+  OfferedSelection& operator=(const OfferedSelection&);
+  OfferedSelection& operator=(OfferedSelection&& from) noexcept;
+  ~OfferedSelection() = default;  // its owner withdraws it while the text lives
+
+  void offer(const BStr& text, int32_t start, int32_t length);
+  // The clipboard copies the offered text now, if it still reads it here.
+  void withdraw();
+  BStrView offeredText() const override;
+
+ private:
+  const BStr* text_ = nullptr;
+  int32_t start_ = 0, length_ = 0;
+};
+
 // The text, the selection, and one level of undo: the text and selection
 // before the last edit (consecutive typed characters are one edit), which
 // Undo swaps with the present ones, so that a second Undo redoes.
 struct TextEdit {
-  BStr text;
+ private:
+  // First of the members: it is moved and assigned before the text.
+  OfferedSelection offered_;
+  BStr text_;
+
+ public:
   int32_t anchor = 0;
   int32_t caret = 0;
 
+  TextEdit() = default;
+  TextEdit(const TextEdit&) = default;
+  TextEdit(TextEdit&&) = default;
+  TextEdit& operator=(const TextEdit&) = default;
+  TextEdit& operator=(TextEdit&&) = default;
+  ~TextEdit() { offered_.withdraw(); }
+
+  const BStr& text() const { return text_; }
+  // The text set by the program: the selection stays, clamped into it; the
+  // undo is forgotten.
+  void setText(BStr t);
   int32_t selStart() const { return anchor < caret ? anchor : caret; }
   int32_t selLength() const { return anchor < caret ? caret - anchor : anchor - caret; }
-  BStr selected() const { return text.substr(static_cast<std::size_t>(selStart()), static_cast<std::size_t>(selLength())); }
+  BStr selected() const { return text_.substr(static_cast<std::size_t>(selStart()), static_cast<std::size_t>(selLength())); }
   // Both ends are clamped into the text.
   void select(int32_t from, int32_t to);
-  void selectAll() { select(0, static_cast<int32_t>(text.size())); }
+  void selectAll() { select(0, static_cast<int32_t>(text_.size())); }
   // The SelStart and SelLength properties (5 for a negative value): SelStart
   // collapses the selection there, SelLength extends it from SelStart.
   void setSelStart(int32_t v);
@@ -104,7 +143,7 @@ struct TextEdit {
   // there; true when the text changed.
   bool pastePrimaryAt(int32_t index, const EditRules& rules);
   // Offers a selection the person made as the primary selection.
-  void offerSelection(const EditRules& rules) const;
+  void offerSelection(const EditRules& rules);
 
   // Whether Undo would change the text; forgetting the undo (the text set
   // by the program).

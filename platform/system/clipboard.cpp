@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 #include "platform/automation/error.h"
 #include "platform/graphics/image_codec.h"
@@ -96,19 +97,35 @@ void Clipboard::setData(const std::optional<Picture>& picture, std::optional<int
 }
 
 void Clipboard::setPrimary(BStrView text) {
+  offer_ = nullptr;
   primary_ = BStr(text);
   if (peer_) peer_->publishPrimary();
+}
+
+void Clipboard::offerPrimary(const PrimaryOffer& offer) {
+  offer_ = &offer;
+  BStr().swap(primary_);
+  if (peer_) peer_->publishPrimary();
+}
+
+void Clipboard::withdrawPrimary(const PrimaryOffer& offer) {
+  if (offer_ != &offer) return;
+  primary_ = BStr(offer.offeredText());
+  offer_ = nullptr;
 }
 
 BStr Clipboard::primary() const {
   if (peer_)
     if (auto t = peer_->foreignPrimary()) return utf16(*t);
-  return primary_;
+  return BStr(heldPrimary());
 }
 
 Clipboard& clipboard() {
-  static Clipboard instance;
-  return instance;
+  // Never destroyed: a field that goes at the program's end, after the
+  // statics made after it, still withdraws its offer from it.
+  alignas(Clipboard) static unsigned char storage[sizeof(Clipboard)];
+  static Clipboard* const instance = std::construct_at(reinterpret_cast<Clipboard*>(storage));
+  return *instance;
 }
 
 }  // namespace svx

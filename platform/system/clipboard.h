@@ -13,7 +13,9 @@
 //
 // Beside it the primary selection (X11's PRIMARY): the text a person
 // selected last in a field, pasted by a middle click; while another program
-// holds it, that program's text.
+// holds it, that program's text. A field offers its selection by reference
+// (PrimaryOffer): the text is read where it is when asked for, and copied
+// only when the field is about to change it or goes.
 #pragma once
 
 #include <cstdint>
@@ -55,6 +57,16 @@ class ClipboardPeer {
   virtual std::optional<std::string> foreignPrimary() = 0;
 };
 
+// A selection offered as the primary selection, read where it is. Its
+// owner withdraws it (Clipboard::withdrawPrimary) before the text changes.
+class PrimaryOffer {
+ public:
+  virtual BStrView offeredText() const = 0;
+
+ protected:
+  ~PrimaryOffer() = default;
+};
+
 class Clipboard {
  public:
   // Empties the clipboard (Clear).
@@ -73,13 +85,18 @@ class Clipboard {
   // An absent picture (nullopt) or one of type none raises 5.
   void setData(const std::optional<Picture>& picture, std::optional<int32_t> format = std::nullopt);
 
-  // The primary selection.
+  // The primary selection: a text, or a selection offered by reference,
+  // which the clipboard copies when its owner withdraws it (nothing happens
+  // when another text or offer has taken its place meanwhile).
   void setPrimary(BStrView text);
+  void offerPrimary(const PrimaryOffer& offer);
+  void withdrawPrimary(const PrimaryOffer& offer);
   BStr primary() const;
 
-  // What this process holds, without asking the peer (what the peer offers).
+  // What this process holds, without asking the peer (what the peer offers);
+  // the primary selection is valid until the next change of a field.
   std::optional<BStr> heldText() const;
-  const BStr& heldPrimary() const { return primary_; }
+  BStrView heldPrimary() const { return offer_ ? offer_->offeredText() : BStrView(primary_); }
   std::optional<Picture> heldPicture() const { return picture_; }
   void setPeer(ClipboardPeer* peer) { peer_ = peer; }
   ClipboardPeer* peer() const { return peer_; }
@@ -93,6 +110,7 @@ class Clipboard {
   mutable std::optional<Picture> picture_;
   mutable int32_t pictureFormat_ = 0;
   BStr primary_;
+  const PrimaryOffer* offer_ = nullptr;
 };
 
 // The process's clipboard.

@@ -138,6 +138,58 @@ TEST_F(X11KeysTest, SelectionAndClipboardKeysGoThroughTheXSelectionsBothWays) {
   EXPECT_EQ(text2.text(), u"hello worldhello world");
 }
 
+// Ctrl+A offers the whole text of a long box without copying it; another
+// program still gets what was selected after the person typed over it, and
+// after the box went.
+TEST_F(X11KeysTest, ALongSelectionReachesAnotherProgramAsSelectedAfterTheTextChanges) {
+  attach();
+  BStr longText;
+  for (int i = 0; longText.size() < 100000; ++i) longText += u"word\u00e9 " + utf16(std::to_string(i)) + u" ";
+  TextBox& text = add<TextBox>(u"Text", 240, 240, 3600, 315);
+  text.setText(longText);
+  CommandButton& done = add<CommandButton>(u"Command", 240, 900, 1200, 375);
+  done.setCaption(u"Done");
+  countKeyUps();
+  OtherProgram primaryReader(xvfb.name(), "PRIMARY");
+  std::optional<std::string> selected, afterTyping, again;
+  act([&] {
+    const uint32_t w = waitForFormWindow();
+    if (!w) return;
+    const auto [x, y] = person->origin(w);
+    person->click(x + 100, y + 26);
+    stroke('a', 'A', {kCtrlL});
+    selected = primaryReader.read(primaryReader.utf8());
+    person->type(u"x");
+    eventually([&] { return keyUpsOf('X') > 0; });
+    afterTyping = primaryReader.read(primaryReader.utf8());
+    stroke('a', 'A', {kCtrlL});
+    again = primaryReader.read(primaryReader.utf8());
+    person->click(x + 56, y + 72);
+  });
+  form->show(true);
+  actor.join();
+  ASSERT_TRUE(selected && afterTyping && again);
+  EXPECT_TRUE(*selected == utf8(longText));
+  EXPECT_TRUE(*afterTyping == utf8(longText));
+  EXPECT_EQ(*again, "x");
+  EXPECT_EQ(text.text(), u"x");
+
+  // The simulated user's keys on the same paths; the box then goes.
+  form->unload();
+  form->load();
+  TextBox& text2 = add<TextBox>(u"Text", 240, 240, 3600, 315);
+  text2.setText(longText);
+  form->show(false);
+  person::click(text2);
+  person::keyStroke(text2, 'A', 2);
+  EXPECT_EQ(clipboard().heldPrimary().data(), text2.text().data());
+  person::type(text2, u"y");
+  EXPECT_TRUE(clipboard().primary() == longText);
+  person::keyStroke(text2, 'A', 2);
+  form->unload();
+  EXPECT_EQ(clipboard().primary(), u"y");
+}
+
 TEST_F(X11KeysTest, AccessKeysAreDrawnUnderlinedOnTheScreenAndAltWithTheKeyActs) {
   attach();
   Label& name = add<Label>(u"Label", 240, 240, 900, 255);

@@ -287,6 +287,57 @@ TEST_F(TextEditTest, SelectingFillsThePrimarySelectionAndAMiddleClickPastesItAtT
   EXPECT_EQ(other->text(), u"xalphay");
 }
 
+// A selection is offered where it lies, not copied; what was selected stays
+// the primary selection when the text changes afterwards, by the program or
+// the person, and when the field is copied, moved or goes.
+TEST_F(TextEditTest, TheSelectionIsOfferedInPlaceAndStaysAsSelectedWhenTheTextChangesOrTheFieldGoes) {
+  text->setText(u"alpha beta");
+  key('A', kCtrl);
+  EXPECT_EQ(clipboard().heldPrimary(), u"alpha beta");
+  EXPECT_EQ(clipboard().heldPrimary().data(), text->text().data());
+  text->setText(u"gamma");
+  EXPECT_EQ(clipboard().primary(), u"alpha beta");
+  key(kEnd);
+  key(kLeft, kShift);  // "a"
+  key('Q');            // typed over it
+  EXPECT_EQ(text->text(), u"gammq");
+  EXPECT_EQ(clipboard().primary(), u"a");
+  key('Z', kCtrl);  // undo: "gamma" with "a" selected again
+  EXPECT_EQ(text->text(), u"gamma");
+  EXPECT_EQ(clipboard().primary(), u"a");
+  key(kHome, kShift);
+  clipboard().setText(u"pasted");
+  key('V', kCtrl);
+  EXPECT_EQ(text->text(), u"pasted");
+  EXPECT_EQ(clipboard().primary(), u"gamma");
+  // Its own selection pasted into it by a middle click.
+  key(kHome);
+  key(kRight, kShift);
+  const int y = 10 + RenderTextTop + fontLineHeight(text->font()) / 2;
+  const int end = 10 + RenderTextLeft + measureText(text->font(), u"pasted").width;
+  send(WM_MBUTTONDOWN, packButtons(4, 0), packPoint(end, y));
+  send(WM_MBUTTONUP, packButtons(4, 0), packPoint(end, y));
+  EXPECT_EQ(text->text(), u"pastedp");
+  EXPECT_EQ(clipboard().primary(), u"p");
+  {
+    TextEdit field;
+    field.setText(u"one two");
+    field.selectAll();
+    field.offerSelection({});
+    TextEdit copy = field;  // offers nothing
+    copy.setText(u"three");
+    EXPECT_EQ(clipboard().heldPrimary().data(), field.text().data());
+    TextEdit moved = std::move(field);
+    moved.setText(u"four");
+    EXPECT_EQ(clipboard().primary(), u"one two");
+    copy = moved;  // assigned over: nothing of its own was offered
+    moved.selectAll();
+    moved.offerSelection({});
+    EXPECT_EQ(clipboard().heldPrimary().data(), moved.text().data());
+  }
+  EXPECT_EQ(clipboard().primary(), u"four");
+}
+
 TEST_F(TextEditTest, AnEditableComboTakesTheSameEditingKeys) {
   ComboBox& combo = form->add<ComboBox>(u"ComboText", 1, 150, 1500);
   combo.move(150, 1500, 3000, 315);
