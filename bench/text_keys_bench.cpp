@@ -3,7 +3,8 @@
 // box of three short lines. The key moves the caret by the lines as drawn,
 // and keeps it in view. And a script's User.keyPress to a one-line box with
 // no handler: a refused key, and keys that change the text (a character,
-// then Backspace) in a text of 10 and of 8,000 characters.
+// then Backspace) in a text of 10 and of 8,000 characters. And in a
+// one-line box of 10,000 and of 100,000 characters: Ctrl+A, and setting Text.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -80,9 +81,9 @@ class BenchDriver : public Object {
 
 constexpr int kBatch = 1000;
 
-// Runs a script that sends kBatch keys per iteration to one-line box `t`
-// holding `length` characters, the caret at its end; "per_item" is one key.
-void typeFromScript(benchmark::State& state, int length, const std::string& keys) {
+// Runs `body` in a script where Bench drives the benchmark's loop, User is
+// the simulated person and d is a Dialog (e, s its error references).
+void runBoxScript(benchmark::State& state, const std::string& body) {
   static const bool once = [] {
     Dialog::registerProgId();
     registerDialogForm();
@@ -95,24 +96,29 @@ void typeFromScript(benchmark::State& state, int length, const std::string& keys
   const std::string script =
       "(function () {\n"
       "var d = WScript.CreateObject('Sorvanelix.Dialog', 'd_');\n"
-      "var e = new Ref(), s = new Ref();\n"
-      "var t = d.TextObject(d.LoadText(Missing, e, s));\n"
-      "t.Visible = true;\n"
-      "t.Text = new Array(" + std::to_string(length + 1) + ").join('x');\n"
-      "t.SelStart = " + std::to_string(length) + ";\n"
-      "var before = t.Text;\n"
-      "while (Bench.Next()) {\n"
-      "  for (var i = 0; i < " + std::to_string(kBatch / 2) + "; ++i) {\n" + keys + "  }\n"
-      "}\n"
-      "if (t.Text !== before) throw new Error('the text changed');\n"
-      "})();\n";
+      "var e = new Ref(), s = new Ref();\n" + body + "})();\n";
   std::ostringstream out, err;
   host::ScriptHost host(out, err);
   const int status = host.run(script, "bench.js");
   host::removeGlobalObject("Bench");
   host::removeGlobalObject("User");
   messageLoop().reset();
-  if (status != 0) return state.SkipWithError(("script failed: " + err.str()).c_str());
+  if (status != 0) state.SkipWithError(("script failed: " + err.str()).c_str());
+}
+
+// Runs a script that sends kBatch keys per iteration to one-line box `t`
+// holding `length` characters, the caret at its end; "per_item" is one key.
+void typeFromScript(benchmark::State& state, int length, const std::string& keys) {
+  runBoxScript(state,
+               "var t = d.TextObject(d.LoadText(Missing, e, s));\n"
+               "t.Visible = true;\n"
+               "t.Text = new Array(" + std::to_string(length + 1) + ").join('x');\n"
+               "t.SelStart = " + std::to_string(length) + ";\n"
+               "var before = t.Text;\n"
+               "while (Bench.Next()) {\n"
+               "  for (var i = 0; i < " + std::to_string(kBatch / 2) + "; ++i) {\n" + keys + "  }\n"
+               "}\n"
+               "if (t.Text !== before) throw new Error('the text changed');\n");
   state.counters["per_item"] = benchmark::Counter(
       kBatch, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -128,6 +134,33 @@ void BM_ScriptTypedKeyToAOneLineBox(benchmark::State& state) {
                  "    User.keyPress(t, 97);\n    User.keyPress(t, 8);\n");
 }
 BENCHMARK(BM_ScriptTypedKeyToAOneLineBox)->Arg(10)->Arg(8000);
+
+// Runs a script that does `step` once per iteration to one-line box `t`
+// holding `length` characters; `a` and `b` are two other texts of that length.
+void stepFromScript(benchmark::State& state, const std::string& step) {
+  const std::string length = std::to_string(state.range(0));
+  runBoxScript(state,
+               "var t = d.TextObject(d.LoadText(Missing, e, s));\n"
+               "t.Visible = true;\n"
+               "var a = new Array(" + length + " + 1).join('a'), b = new Array(" + length + " + 1).join('b');\n"
+               "t.Text = new Array(" + length + " + 1).join('x');\n"
+               "var i = 0;\n"
+               "while (Bench.Next()) {\n" + step + "}\n"
+               "if (t.Text.length !== " + length + ") throw new Error('the length changed');\n");
+}
+
+// Ctrl+A pressed by a person: the whole text is selected and offered as the
+// primary selection.
+void BM_ScriptSelectAllInAOneLineBox(benchmark::State& state) {
+  stepFromScript(state, "  User.keyDown(t, 65, 2);\n");
+}
+BENCHMARK(BM_ScriptSelectAllInAOneLineBox)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Text set by the script, to one of two texts in turn.
+void BM_ScriptSetTextOfAOneLineBox(benchmark::State& state) {
+  stepFromScript(state, "  t.Text = ++i % 2 ? a : b;\n");
+}
+BENCHMARK(BM_ScriptSetTextOfAOneLineBox)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace svx

@@ -462,7 +462,8 @@ duk_ret_t trapSet(duk_context* ctx) {
     if (duk_is_symbol(ctx, 1)) raise(err::MemberNotSupported);
     const ObjectRef obj = objectOf(ctx, 0);
     const BStr name = jsString(ctx, 1);
-    std::vector<Variant> args{toVariant(ctx, 2, false)};
+    std::vector<Variant> args;  // not a list: that would copy the value
+    args.push_back(toVariant(ctx, 2, false));
     const InvokeKind kind = args[0].vt() == VT_DISPATCH ? InvokeKind::PropertyPutRef : InvokeKind::PropertyPut;
     std::vector<BStr> noNames;
     const MemberInfo* m = obj->classInfo().find(name, kind);

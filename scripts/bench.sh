@@ -104,6 +104,12 @@ rows = [
     ("typed key to a one-line box of 10 characters, from a script", ns("BM_ScriptTypedKeyToAOneLineBox/10"), 3000, "ns"),
     ("typed key at 8,000 characters / at 10",
      ratio("BM_ScriptTypedKeyToAOneLineBox/8000", "BM_ScriptTypedKeyToAOneLineBox/10"), 3, "x"),
+    # Long texts in a one-line box, from a script: Ctrl+A offers the
+    # selection without copying it; setting Text is linear in its length.
+    ("Ctrl+A in a one-line box of 100,000 characters / of 10,000",
+     ratio("BM_ScriptSelectAllInAOneLineBox/100000", "BM_ScriptSelectAllInAOneLineBox/10000"), 3, "x"),
+    ("Text set in a one-line box, 100,000 characters / 10,000",
+     ratio("BM_ScriptSetTextOfAOneLineBox/100000", "BM_ScriptSetTextOfAOneLineBox/10000"), 12, "x"),
     ("one log record / open, check type and size, append and close",
      ratio("BM_WriteLogLine", "BM_OpenCheckAppendClose"), 1.2, "x"),
     # ListOfInstalledPrinters against libcups asked directly in the same run.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/automation/error.h"
@@ -579,6 +580,7 @@ Date dateOf(const Variant& v) {
 
 
 BStr bstrOf(const Variant& v) {
+  if (const Variant& d = v.deref(); d.vt() == VT_BSTR) return d.asBStr();
   const Variant s = scalarOf(v);
   switch (s.vt()) {
     case VT_EMPTY: return {};
@@ -621,6 +623,7 @@ double toR8(const Variant& v) { return noteMismatch(v, u"Double", [&] { return r
 Currency toCy(const Variant& v) { return noteMismatch(v, u"Currency", [&] { return cyOf(v); }); }
 Date toDate(const Variant& v) { return noteMismatch(v, u"Date", [&] { return dateOf(v); }); }
 BStr toBStr(const Variant& v) { return noteMismatch(v, u"String", [&] { return bstrOf(v); }); }
+BStr toBStr(Variant&& v) { return v.vt() == VT_BSTR ? v.takeBStr() : toBStr(std::as_const(v)); }
 bool toBool(const Variant& v) { return noteMismatch(v, u"Boolean", [&] { return boolOf(v); }); }
 
 Variant detail::convertType(const Variant& v, uint16_t target) {

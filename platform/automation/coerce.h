@@ -42,6 +42,7 @@ double toR8(const Variant& v);    // CDbl
 Currency toCy(const Variant& v);  // CCur
 Date toDate(const Variant& v);    // CDate
 BStr toBStr(const Variant& v);    // CStr
+BStr toBStr(Variant&& v);         // the same, taking the text of a Variant that holds text
 bool toBool(const Variant& v);    // CBool
 uint8_t toUI1(const Variant& v);  // CByte
 

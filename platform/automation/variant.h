@@ -188,6 +188,8 @@ class Variant {
   int64_t asI8() const { return expect(vt_ == VT_I8).data_.scalar.i8; }
   int32_t asError() const { return expect(vt_ == VT_ERROR).data_.scalar.scode; }
   const BStr& asBStr() const { return expect(vt_ == VT_BSTR).data_.str; }
+  // Moves the text out; the Variant keeps empty text.
+  BStr takeBStr() { return std::move(expect(vt_ == VT_BSTR).data_.str); }
   const ObjectRef& asObject() const { return expect(vt_ == VT_DISPATCH).data_.object; }
   // Null when the Variant is an array type that holds no array.
   // (An array Variant owns its array alone: copies of the Variant copy it.)

@@ -330,15 +330,17 @@ inline Variant out(bool v) { return Variant(v); }
 inline Variant out(const BStr& v) { return Variant(v); }
 inline Variant out(OleColor v) { return Variant(static_cast<int32_t>(v)); }
 
+// A setter's value from its by-value argument, which the setter owns: text
+// is taken, not copied.
 template <class T>
-T in(const Variant& v);
-template <> inline int16_t in<int16_t>(const Variant& v) { return toI2(v); }
-template <> inline int32_t in<int32_t>(const Variant& v) { return toI4(v); }
-template <> inline float in<float>(const Variant& v) { return toR4(v); }
-template <> inline double in<double>(const Variant& v) { return toR8(v); }
-template <> inline bool in<bool>(const Variant& v) { return toBool(v); }
-template <> inline BStr in<BStr>(const Variant& v) { return toBStr(v); }
-template <> inline OleColor in<OleColor>(const Variant& v) { return static_cast<OleColor>(toI4(v)); }
+T in(Variant& v);
+template <> inline int16_t in<int16_t>(Variant& v) { return toI2(v); }
+template <> inline int32_t in<int32_t>(Variant& v) { return toI4(v); }
+template <> inline float in<float>(Variant& v) { return toR4(v); }
+template <> inline double in<double>(Variant& v) { return toR8(v); }
+template <> inline bool in<bool>(Variant& v) { return toBool(v); }
+template <> inline BStr in<BStr>(Variant& v) { return toBStr(std::move(v)); }
+template <> inline OleColor in<OleColor>(Variant& v) { return static_cast<OleColor>(toI4(v)); }
 
 // A read/write (or read-only) property bound to a C++ getter and setter.
 template <class C, class G, class S = std::nullptr_t>

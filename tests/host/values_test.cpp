@@ -124,6 +124,17 @@ TEST(JsText, Cesu8KeepsEveryCodeUnit) {
   EXPECT_EQ(toCesu8(u"\U0001F600").size(), 6u);
   EXPECT_EQ(fromCesu8("\xF0\x9F\x98\x80"), BStr(u"\U0001F600"));
   EXPECT_EQ(fromCesu8("\xC3"), BStr(u"\xFFFD"));
+  // Long ASCII runs are widened in blocks: every other character at every
+  // place of a run, and a stray byte, fall where they are.
+  const BStr run(40, u'\x7F');
+  for (size_t at = 0; at <= run.size(); ++at) {
+    BStr mixed = run;
+    mixed.insert(at, u"\u00E9\U0001F600");
+    EXPECT_EQ(fromCesu8(toCesu8(mixed)), mixed) << at;
+    std::string stray = toCesu8(run);
+    stray.insert(at, "\x80");
+    EXPECT_EQ(fromCesu8(stray), BStr(run).insert(at, u"\xFFFD")) << at;
+  }
 }
 
 // A Ref, a VBArray, an event's Ref and an object's Proxy that the script no
