@@ -1,5 +1,6 @@
 #include <arpa/inet.h>
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -45,6 +46,42 @@ PrinterCapabilities capabilitiesOfPaper(PaperSize paper) {
 }
 
 namespace {
+
+// Where the scheduler is, as libcups reads it from the configuration
+// (CUPS_SERVER, client.conf, IPP_PORT, CUPS_ENCRYPTION). The program links
+// no libcups: it is loaded for these three questions when a printer is first
+// asked about, so that a script that prints nothing loads none of it (nor
+// its TLS and Kerberos libraries); the helper links it for the rest.
+class CupsSettings {
+ public:
+  CupsSettings() : lib_(dlopen("libcups.so.2", RTLD_LAZY | RTLD_LOCAL)) {
+    if (!lib_) return;
+    server_ = reinterpret_cast<const char* (*)()>(dlsym(lib_, "cupsServer"));
+    port_ = reinterpret_cast<int (*)()>(dlsym(lib_, "ippPort"));
+    encryption_ = reinterpret_cast<http_encryption_t (*)()>(dlsym(lib_, "cupsEncryption"));
+  }
+  CupsSettings(const CupsSettings&) = delete;
+  CupsSettings& operator=(const CupsSettings&) = delete;
+
+  // Without libcups, the defaults of a local scheduler.
+  std::string server() const {
+    const char* s = server_ ? server_() : nullptr;
+    return s ? s : "localhost";
+  }
+  int port() const { return port_ ? port_() : 631; }
+  http_encryption_t encryption() const { return encryption_ ? encryption_() : HTTP_ENCRYPTION_IF_REQUESTED; }
+
+ private:
+  void* lib_;  // loaded for the rest of the process
+  const char* (*server_)() = nullptr;
+  int (*port_)() = nullptr;
+  http_encryption_t (*encryption_)() = nullptr;
+};
+
+const CupsSettings& cupsSettings() {
+  static const CupsSettings settings;
+  return settings;
+}
 
 namespace fs = std::filesystem;
 using print_wire::Record;
@@ -442,8 +479,9 @@ class CupsDestinations : public PrintDestinations {
   // The helper's answer to `op`; none when the scheduler refuses a
   // connection at once (asked here, without the helper).
   std::optional<Record> ask(const char* op, std::vector<std::pair<std::string, std::string>> fields = {}) {
-    const std::string server = cupsServer();
-    const int port = ippPort();
+    const CupsSettings& cups = cupsSettings();
+    const std::string server = cups.server();
+    const int port = cups.port();
     // Asked while the last answer from the same address was no refusal:
     // the helper tells a scheduler that went away since.
     const std::string address = server + ':' + std::to_string(port);
@@ -453,7 +491,7 @@ class CupsDestinations : public PrintDestinations {
     rq.add("op", op);
     rq.add("server", server);
     rq.add("port", std::to_string(port));
-    rq.add("encryption", std::to_string(static_cast<int>(cupsEncryption())));
+    rq.add("encryption", std::to_string(static_cast<int>(cups.encryption())));
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - SchedulerBudget::Clock::now());
     rq.add("timeout", std::to_string(std::max<int64_t>(1, std::min<int64_t>(left.count(), timeoutMs_))));
     if (const char* home = std::getenv("HOME")) rq.add("home", home);
