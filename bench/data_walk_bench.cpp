@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "bench/peer_python.h"
 #include "bench/rows_database.h"
 #include "core/dialog_form.h"
 #include "dialog/dialog.h"
@@ -72,12 +73,6 @@ for line in sys.stdin:
     print(time.perf_counter() - start, flush=True)
 )";
 
-std::string pythonPath() {
-  if (const char* named = std::getenv("SVX_BENCH_PYTHON"); named && *named) return named;
-  if (access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
-  return "python3";
-}
-
 class PythonWalker {
  public:
   explicit PythonWalker(const std::filesystem::path& file) {
@@ -94,7 +89,7 @@ class PythonWalker {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     const std::string path = file.string();
-    std::string python = pythonPath();
+    std::string python = bench::peerPython();
     char* argv[] = {python.data(), const_cast<char*>("-c"), const_cast<char*>(kPythonWalk),
                     const_cast<char*>(path.c_str()), nullptr};
     const bool started = posix_spawnp(&pid_, python.c_str(), &actions, nullptr, argv, environ) == 0;

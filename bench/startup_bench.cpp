@@ -1,7 +1,8 @@
 // Start-up, whole process: the script host running an empty script against
 // Python running `pass`, the Python named by SVX_BENCH_PYTHON, else
 // /usr/bin/python3 where it exists, else python3 on the PATH. Each
-// iteration starts the program and waits for its end.
+// iteration starts the program and waits for its end; forty of them, as a
+// start-up is long and its time varies on a busy machine.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -14,15 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_python.h"
+
 extern char** environ;
 
 namespace {
-
-std::string pythonPath() {
-  if (const char* named = std::getenv("SVX_BENCH_PYTHON"); named && *named) return named;
-  if (access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
-  return "python3";
-}
 
 // Runs `argv` to its end; false when it could not start or failed.
 bool run(std::vector<std::string> argv) {
@@ -48,16 +45,16 @@ void BM_HostRunsAnEmptyScript(benchmark::State& state) {
     }
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_HostRunsAnEmptyScript)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostRunsAnEmptyScript)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 void BM_PythonPass(benchmark::State& state) {
   for (auto _ : state)
-    if (!run({pythonPath(), "-c", "pass"})) {
+    if (!run({svx::bench::peerPython(), "-c", "pass"})) {
       state.SkipWithError("python3 is not available");
       break;
     }
 }
-BENCHMARK(BM_PythonPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PythonPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(40);
 
 }  // namespace
 
