@@ -376,6 +376,16 @@ void X11Display::Impl::followTextFocus() {
       typing = s.id;
       caret = s.caret;
     }
+  // While it composes, the candidates stay where the composition began.
+  if (m.composingIn == typing && !m.composition.empty()) caret.reset();
+  const bool asks = m.ic && ((typing && typing != m.focus) || (typing && caret && caret != m.spot));
+  if (asks) {
+    // What the server sent is handled first: it may be waiting for an
+    // answer before it reads the request.
+    XSync(m.dpy, False);
+    pumpInputMethod();
+    if (!inputMethod || !m.im || m.lost) return;
+  }
   m.follow(typing, caret);
   if (m.ic && !m.keysWanted) {
     unsigned long wanted = 0;
