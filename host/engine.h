@@ -54,6 +54,7 @@ inline constexpr const char* kQuitKey = SVX_KEY("Quit");
 inline constexpr const char* kBoundKey = SVX_KEY("Bound");      // bound member -> bound
 inline constexpr const char* kMethodsKey = SVX_KEY("Methods");  // proxy target -> its bound members
 inline constexpr const char* kPartsKey = SVX_KEY("Parts");      // proxy target -> its parts' proxies
+inline constexpr const char* kPartNamesKey = SVX_KEY("PartNames");  // proxy target -> name -> part's proxy
 
 // Thrown by native bodies: the script error to throw is already on the stack.
 // It passes every member's error guard.
@@ -186,10 +187,13 @@ class Engine : public std::enable_shared_from_this<Engine> {
   // partOfParent) that its members returned (at most kMaxParts: the same part
   // comes back as the same script object, made once), and its bound member
   // functions by the name string, which the target's methods object keeps
-  // alive as a key (at most kMaxHeldBound).
+  // alive as a key (at most kMaxHeldBound); and of a collection, the kept
+  // parts that a call found by a name string (ClassInfo::peeksPart), which
+  // its part names object keeps alive as a key (at most kMaxParts).
   struct TargetHeld {
     std::vector<std::pair<const Object*, void*>> parts;
     std::vector<std::pair<const void*, void*>> bound;
+    std::vector<std::pair<const void*, void*>> named;
   };
   PointerMap<TargetHeld> held;
   static constexpr size_t kMaxParts = 64;

@@ -266,6 +266,39 @@ void pushCallResult(duk_context* ctx, const Variant& result, void* target) {
     pushVariant(ctx, result);
 }
 
+// The kept part that the name string at index 0 found on the collection
+// whose Proxy target is `target`, pushed; false when it found none yet.
+bool pushNamedPart(duk_context* ctx, Engine& e, void* target) {
+  const Engine::TargetHeld* held = e.held.find(target);
+  if (!held || held->named.empty()) return false;
+  const void* const name = duk_get_heapptr(ctx, 0);
+  for (const auto& [n, proxy] : held->named) {
+    if (n == name) {
+      duk_push_heapptr(ctx, proxy);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Notes that the name string at index 0 found the part whose proxy is on top,
+// when the collection's target keeps that proxy (pushResult): the same name
+// finds the same part (ClassInfo::peeksPart).
+void keepNamedPart(duk_context* ctx, Engine& e, void* target) {
+  Engine::TargetHeld* held = e.held.find(target);
+  if (e.closing || !held || held->named.size() >= Engine::kMaxParts) return;
+  void* const proxy = duk_get_heapptr(ctx, -1);
+  if (std::none_of(held->parts.begin(), held->parts.end(), [&](const auto& p) { return p.second == proxy; })) return;
+  const duk_idx_t targetIdx = duk_push_heapptr(ctx, target);
+  pushKeptOnTarget(ctx, targetIdx, kPartNamesKey, false);
+  duk_dup(ctx, 0);
+  duk_dup(ctx, -4);
+  duk_put_prop(ctx, -3);  // names[name] = proxy: the name string lives while it is a key
+  duk_pop_2(ctx);
+  // Looked for again: finalizers may have run.
+  if (Engine::TargetHeld* kept = e.held.find(target)) kept->named.emplace_back(duk_get_heapptr(ctx, 0), proxy);
+}
+
 // Reads the Named(...) argument at `idx` into `args` and `names`.
 void namedArguments(duk_context* ctx, duk_idx_t idx, std::vector<Variant>& args, std::vector<BStr>& names) {
   duk_dup(ctx, idx);
@@ -303,6 +336,7 @@ duk_ret_t callWithArguments(duk_context* ctx, Object& obj, const MemberInfo* met
       if (const std::string_view name(p, n); isAscii(name)) {
         if (ObjectRef part = peekMemberPart(obj, *method, name)) {
           pushCallResult(ctx, Variant(std::move(part)), target);
+          if (target) keepNamedPart(ctx, e, target);
           return 1;
         }
       }
@@ -398,6 +432,9 @@ duk_ret_t callDefaultMember(duk_context* ctx) {
       if (e.trace) traceUnknownMember(e, *obj, u"(default member)", err::MemberNotSupported);
       raise(err::MemberNotSupported);
     }
+    // A part by a name that found it before (rs.Fields("name") on every row).
+    if (m->peekPart && !e.trace && duk_get_top(ctx) == 1 && duk_is_string(ctx, 0) && pushNamedPart(ctx, e, target))
+      return 1;
     return callWithArguments(ctx, *obj, m, m->name, target);
   });
 }

@@ -194,7 +194,8 @@ class ClassInfo {
   ClassInfo& peeksValue(ValuePeek peek);
   // The member declared last, of one parameter, finds a part by an ASCII
   // name through Fn, a member function of the class taking std::string_view
-  // and returning ObjectRef.
+  // and returning ObjectRef. A name that finds a part finds the same part
+  // for the object's whole life: a host may keep what a name found.
   template <auto Fn>
   ClassInfo& peeksPart() {
     using Class = typename detail::MemberTraits<decltype(Fn)>::Class;

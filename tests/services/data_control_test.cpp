@@ -510,5 +510,47 @@ TEST(DataControlScript, FieldsAreWalkedAndConvertToTheirValues) {
   Clock::useRealTime();
 }
 
+// A name that found a field finds it again on every row, on its own
+// recordset only: two recordsets whose fields share names (one a query with
+// them in another order and case) each read their own row, the same Field
+// object each time, and a name no field has stays an error.
+TEST(DataControlScript, AFieldFoundByNameIsTheSameFieldOfItsOwnRecordset) {
+  Clock::useVirtualTime();
+  desktop().reset();
+  registerDialogForm();
+  Dialog::registerProgId();
+  TempFolder folder;
+  const std::filesystem::path file =
+      makeDatabase(folder / "two.db",
+                   "CREATE TABLE a (id INTEGER PRIMARY KEY, name TEXT, n INTEGER);"
+                   "INSERT INTO a VALUES (1, 'a1', 10), (2, 'a2', 20), (3, 'a3', 30);");
+  const std::string script =
+      "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_'), err = new Ref(0), desc = new Ref('');\n"
+      "function open(source) {\n"
+      "  var data = dlg.LoadDataCtrl(Missing, err, desc);\n"
+      "  dlg.SetDataCtrl(data, Named({strDatabaseName: '" + file.string() + "', strRecordSource: source}));\n"
+      "  dlg.DataCtrlOpenData(data, err, desc);\n"
+      "  return dlg.DataCtrlObject(data, err, desc).Recordset;\n"
+      "}\n"
+      "var rs = open('a'), qs = open('SELECT n * 2 AS NAME, name AS n FROM a ORDER BY id DESC'), out = [];\n"
+      "var first = rs.Fields('name'), same = true, missing = 0;\n"
+      "for (rs.MoveFirst(), qs.MoveFirst(); !rs.EOF; rs.MoveNext(), qs.MoveNext()) {\n"
+      "  out.push(rs.Fields('name').Value + '/' + rs.Fields('n').Value + '|' + qs.Fields('name').Value + '/' +\n"
+      "           qs.Fields('n').Value + '|' + rs.Fields('NAME').Value);\n"
+      "  same = same && rs.Fields('name') === first && qs.Fields('name') !== first;\n"
+      "  try { rs.Fields('nope'); } catch (e) { if ((e.number & 0xFFFF) === 3265) ++missing; }\n"
+      "}\n"
+      "WScript.Echo(out.join(' ') + ' ' + same + ' ' + missing);\n";
+  std::ostringstream out, err;
+  {
+    host::ScriptHost host(out, err);
+    EXPECT_EQ(host.run(script, "two.js", {}), 0);
+  }
+  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(out.str(), "a1/10|60/a3|a1 a2/20|40/a2|a2 a3/30|20/a1|a3 true 3\n");
+  desktop().reset();
+  Clock::useRealTime();
+}
+
 }  // namespace
 }  // namespace svx
