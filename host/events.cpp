@@ -11,6 +11,8 @@
 #include "host/values.h"
 #include "platform/automation/closest_name.h"
 
+extern "C" int svx_duk_global_has(duk_context* ctx, void* key);
+
 namespace svx::host {
 
 namespace {
@@ -331,6 +333,9 @@ bool Engine::hasEventFunction(EventFunction& function) {
 }
 
 bool Engine::globalHas(void* name) {
+  // The entries alone answer for plain objects (each move of a data control
+  // asks whether Reposition has a function).
+  if (const int has = svx_duk_global_has(ctx, name); has >= 0) return has != 0;
   duk_push_global_object(ctx);
   const bool present = duk_has_prop_heapptr(ctx, -1, name);
   duk_pop(ctx);
