@@ -226,6 +226,10 @@ class DrawSurface {
     materialize();
     return screen_;
   }
+  // Whether nothing was drawn yet: the layers are the background (BackColor
+  // with the Picture at the top left), which a renderer draws itself
+  // without the layers being made.
+  bool untouched() const { return pending_; }
   // The persistent image (the Image property).
   const RasterImage& persistentImage() const {
     materialize();

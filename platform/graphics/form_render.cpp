@@ -133,7 +133,7 @@ class Renderer {
     const Box client{RenderFrameBorder, RenderFrameBorder + RenderCaptionHeight, static_cast<double>(px(it.rect.width)),
                      static_cast<double>(px(it.rect.height))};
     fill(client, rgbOf(it.backColor, 0xF0F0F0));
-    if (it.surface) image(it.surface->image(), client, false);
+    if (it.surface) surfaceImage(*it.surface, it.backColor, client);
     else if (!it.picture.isNone()) image(it.picture.image(), client, false);
     cairo_save(cr_);
     cairo_rectangle(cr_, client.x, client.y, client.w, client.h);
@@ -312,6 +312,15 @@ class Renderer {
     const double h = std::max(pos.height / double(PANGO_SCALE), double(fontLineHeight(font)));
     fill({std::min(x, b.x + b.w - 1), y, 1, h}, markColour);
     caret_ = CaretPlace{std::min(x, b.x + b.w - 1), y, h};
+  }
+
+  // A drawing surface over `b`, which is filled with `back` already. One
+  // that nothing was drawn on is that colour with its Picture at the top
+  // left: drawn so, without its layers being made (a shown picture box or
+  // form then holds no image until something draws on it).
+  void surfaceImage(const DrawSurface& s, OleColor back, const Box& b) {
+    if (!s.untouched() || s.backColor() != back) return image(s.image(), b, false);
+    if (!s.picture().isNone()) image(s.picture().image(), b, false);
   }
 
   void image(const RasterImage& src, const Box& b, bool stretch, cairo_filter_t filter = CAIRO_FILTER_NEAREST) {
@@ -735,7 +744,7 @@ class Renderer {
       case RenderKind::PictureBox: {
         fill(b, back);
         const Box inner = it.border ? Box{b.x + 1, b.y + 1, b.w - 2, b.h - 2} : b;
-        if (it.surface) image(it.surface->image(), inner, false);
+        if (it.surface) surfaceImage(*it.surface, it.backColor, inner);
         else if (!it.picture.isNone()) image(it.picture.image(), inner, false);
         if (it.border) frame(b, borderColour);
         return inner;

@@ -107,6 +107,22 @@ TEST_F(FormRender, PictureBoxShowsItsSurfaceInsideItsBorder) {
   EXPECT_EQ(rgb(renderItems(form_), clientX + 125, clientY + 15), 0x0000FFu);
 }
 
+// A surface nothing was drawn on (a picture box or form as loaded) is drawn
+// as its colour and Picture without its image being made, pixel for pixel
+// as the made image shows.
+TEST_F(FormRender, AnUntouchedSurfaceIsDrawnWithoutMakingItsImage) {
+  surface_.setPicture(Picture::fromImage(RasterImage(50, 12, 0xFF00FF00u)));  // wider than the box
+  form_.children[3].backColor = surface_.backColor();  // as a picture box's item has it
+  const RasterImage drawn = renderItems(form_);
+  EXPECT_TRUE(surface_.untouched());
+  EXPECT_EQ(rgb(drawn, clientX + 125, clientY + 15), 0x00FF00u);  // the picture
+  EXPECT_EQ(rgb(drawn, clientX + 125, clientY + 30), 0xFF0000u);  // the colour below it
+  EXPECT_TRUE(dark(rgb(drawn, clientX + 161, clientY + 15)));     // clipped at the border
+  surface_.persistentImage();
+  EXPECT_FALSE(surface_.untouched());
+  EXPECT_TRUE(renderItems(form_) == drawn);
+}
+
 TEST_F(FormRender, ListShowsTheSelectionAndAScrollBar) {
   const RasterImage image = renderItems(form_);
   const int lineHeight = fontLineHeight(form_.children[5].font);
