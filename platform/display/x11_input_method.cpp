@@ -376,9 +376,11 @@ void X11Display::Impl::followTextFocus() {
       typing = s.id;
       caret = s.caret;
     }
-  // While it composes, the candidates stay where the composition began.
-  if (m.composingIn == typing && !m.composition.empty()) caret.reset();
-  const bool asks = m.ic && ((typing && typing != m.focus) || (typing && caret && caret != m.spot));
+  // The caret's place goes with the focus, as a text field takes it, not
+  // at each key: a request waits for the server's answer, and a server that
+  // sent a key back waits for the program's.
+  if (typing == m.focus && m.focused) caret.reset();
+  const bool asks = m.ic && typing && (typing != m.focus || (caret && caret != m.spot));
   if (asks) {
     // What the server sent is handled first: it may be waiting for an
     // answer before it reads the request.
