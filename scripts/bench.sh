@@ -112,7 +112,7 @@ rows = [
      ratio("BM_ScriptSetTextOfAOneLineBox/100000", "BM_ScriptSetTextOfAOneLineBox/10000"), 12, "x"),
     # Start-up, whole process, against the peers' Python.
     ("start-up: the host running an empty script / python3 -c pass",
-     ratio("BM_HostRunsAnEmptyScript/real_time", "BM_PythonPass/real_time"), 1, "x"),
+     ratio("BM_HostRunsAnEmptyScript/iterations:40/real_time", "BM_PythonPass/iterations:40/real_time"), 1, "x"),
     ("one log record / open, check type and size, append and close",
      ratio("BM_WriteLogLine", "BM_OpenCheckAppendClose"), 1.2, "x"),
     # ListOfInstalledPrinters against libcups asked directly in the same run.
