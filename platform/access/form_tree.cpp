@@ -71,7 +71,7 @@ constexpr States kLive = bit(State::Enabled) | bit(State::Sensitive);
 
 // What a node stands for, for its operations.
 struct FormTree::Target {
-  enum Kind { Window, Control, Part, ListItem, ComboField, MenuItem, BoxButton, BoxField, BoxMenuItem };
+  enum Kind { Window, Control, Part, ListItem, ComboField, MenuItem, BoxButton };
   Kind kind = Window;
   HWND window = 0;
   WeakRef<svx::Control> control;
@@ -439,7 +439,6 @@ void FormTree::Build::menu(Form& f, const EditMenu& m, NodeId parent, const Plac
 }
 
 void FormTree::Build::box(HWND hwnd, const RenderItem& picture, NodeId parent, const Place& place, bool active) {
-  NodeId prompt = kNoNode;
   for (std::size_t at = 0; at < picture.children.size(); ++at) {
     const RenderItem& item = picture.children[at];
     Target target;
@@ -450,19 +449,15 @@ void FormTree::Build::box(HWND hwnd, const RenderItem& picture, NodeId parent, c
       case RenderKind::Label: role = Role::Label; break;
       case RenderKind::MessageIcon: role = Role::Icon; break;
       case RenderKind::CommandButton: role = Role::PushButton; target.kind = Target::BoxButton; break;
-      case RenderKind::TextBox: role = Role::Text; target.kind = Target::BoxField; break;
-      case RenderKind::Menu: role = Role::Menu; break;
       default: break;
     }
     Node& n = add(parent, reinterpret_cast<const void*>(hwnd), static_cast<int32_t>(at), role, std::move(target));
     n.extents = place.at(item.rect);
     n.states = kShown | kLive;
-    const NodeId id = n.id;
     switch (item.kind) {
       case RenderKind::Label:
         n.name = utf8(item.text);
         setText(n, item.text, nullptr);
-        prompt = id;
         break;
       case RenderKind::CommandButton:
         n.name = shownCaption(item.text);
@@ -473,52 +468,6 @@ void FormTree::Build::box(HWND hwnd, const RenderItem& picture, NodeId parent, c
         if (item.focused && active) n.states |= bit(State::Focused);
         if (item.isDefault) n.states |= bit(State::IsDefault);
         break;
-      case RenderKind::TextBox: {
-        TextEdit edit;
-        edit.setText(item.text);
-        const int32_t caret = std::max(0, item.caret);
-        edit.select(caret == item.selectionStart ? item.selectionStart + item.selectionLength : item.selectionStart,
-                    caret);
-        setText(n, item.text, &edit);
-        n.interfaces |= EditableTextInterface;
-        n.states |= bit(State::Focusable) | bit(State::Editable) | bit(State::SingleLine) |
-                    bit(State::SelectableText);
-        if (item.focused && active) n.states |= bit(State::Focused);
-        if (prompt != kNoNode) {
-          n.labelledBy = prompt;
-          n.name = nodes[prompt].name;
-          nodes[prompt].labelFor = id;
-        }
-        break;
-      }
-      case RenderKind::Menu: {
-        double top = item.rect.top + pixelsToTwips(RenderMenuFrame);
-        for (std::size_t e = 0; e < item.items.size(); ++e) {
-          const std::u16string& caption = item.items[e];
-          const double h = pixelsToTwips(caption.empty() ? RenderMenuSeparatorHeight : RenderMenuItemHeight);
-          Target entry;
-          entry.kind = Target::BoxMenuItem;
-          entry.window = hwnd;
-          entry.rect = {item.rect.left + pixelsToTwips(RenderMenuFrame), top,
-                        item.rect.width - pixelsToTwips(2 * RenderMenuFrame), h};
-          top += h;
-          const RenderRect r = entry.rect;
-          Node& i = add(id, reinterpret_cast<const void*>(hwnd), 1000 + static_cast<int32_t>(e),
-                        caption.empty() ? Role::Separator : Role::MenuItem, std::move(entry));
-          i.extents = place.at(r);
-          i.states = kShown;
-          if (caption.empty()) continue;
-          i.name = shownCaption(caption);
-          i.states |= bit(State::Selectable);
-          if (static_cast<int>(e) == item.selectedIndex) i.states |= bit(State::Selected);
-          if (e >= item.itemGreyed.size() || !item.itemGreyed[e]) {
-            i.states |= kLive;
-            i.actions = {"click"};
-            i.interfaces |= ActionInterface;
-          }
-        }
-        break;
-      }
       default:
         break;
     }
@@ -697,14 +646,6 @@ void clickBox(HWND window, const RenderRect& r) {
   PostMessageA(window, WM_LBUTTONUP, packButtons(person::vbLeftButton, 0), packPoint(x, y));
 }
 
-// Keys to a box's field: the caret to `start`, the selection to `end`.
-constexpr int16_t kHome = 36, kRight = 39, kDelete = 46;
-void selectInBox(HWND window, int32_t start, int32_t end) {
-  PostMessageA(window, WM_KEYDOWN, kHome, 0);
-  for (int32_t i = 0; i < start; ++i) PostMessageA(window, WM_KEYDOWN, kRight, 0);
-  for (int32_t i = start; i < end; ++i) PostMessageA(window, WM_KEYDOWN, kRight, person::vbShiftMask);
-}
-
 }  // namespace
 
 bool FormTree::doAction(NodeId id, int32_t index) {
@@ -738,7 +679,6 @@ bool FormTree::doAction(NodeId id, int32_t index) {
         if (Form* f = target.form.get()) f->chooseFromEditMenu(target.item);
         return;
       case Target::BoxButton:
-      case Target::BoxMenuItem:
         clickBox(target.window, target.rect);
         return;
       default:
@@ -753,7 +693,7 @@ bool FormTree::grabFocus(NodeId id) {
   const Node* n = find(id);
   if (!n || t == targets_.end() || !has(n->states, State::Focusable)) return false;
   const Target target = *t->second;
-  if (target.kind == Target::BoxButton || target.kind == Target::BoxField) return false;
+  if (target.kind == Target::BoxButton) return false;
   later([target] {
     if (svx::Control* c = target.control.get()) {
       c->setFocus();
@@ -773,12 +713,6 @@ bool FormTree::editText(NodeId id, int32_t start, int32_t end, std::u32string te
   end = std::clamp(end < 0 ? size : end, start, size);
   const Target target = *t->second;
   const std::u16string added = utf16Units(text);
-  if (target.kind == Target::BoxField) {
-    selectInBox(target.window, start, end);
-    if (added.empty() && end > start) PostMessageA(target.window, WM_KEYDOWN, kDelete, 0);
-    for (char16_t ch : added) PostMessageA(target.window, WM_CHAR, ch, 0);
-    return true;
-  }
   later([target, start, end, added] {
     svx::Control* c = target.control.get();
     if (auto* box = dynamic_cast<TextBox*>(c)) {
@@ -804,10 +738,6 @@ bool FormTree::selectText(NodeId id, int32_t start, int32_t end) {
   const auto size = static_cast<int32_t>(n->text.size());
   start = std::clamp(start, 0, size);
   end = std::clamp(end < 0 ? size : end, 0, size);
-  if (target.kind == Target::BoxField) {
-    selectInBox(target.window, std::min(start, end), std::max(start, end));
-    return true;
-  }
   auto* box = dynamic_cast<TextBox*>(target.control.get());
   if (!box) return false;
   later([target, start, end] {

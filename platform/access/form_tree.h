@@ -1,7 +1,7 @@
 // The accessibility tree of the thread's shown windows (access_tree.h), built
 // from the desktop and the forms: a form's window from its controls (every
 // form of the runtime: the script's, the common dialogs, the folder dialog,
-// Help, About), a message or input box from the picture it draws. A node
+// the input box, Help, About), a message box from the picture it draws. A node
 // keeps its id while what it stands for lives.
 #pragma once
 

@@ -39,6 +39,7 @@ class CommonDialogWindow : public Form {
 
   const std::u16string& dialogKind() const { return kind_; }
   bool raisesActivation() const override { return false; }
+  bool shownModally() const override { return true; }
   bool selectsFieldOnKeyFocus() const override { return true; }
   bool arrowsMoveAmongButtons() const override { return true; }
 

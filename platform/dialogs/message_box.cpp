@@ -13,8 +13,8 @@
 #include "platform/desktop/display_messages.h"
 #include "platform/desktop/message_loop.h"
 #include "platform/desktop/modal_owner.h"
-#include "platform/forms/edit_menu.h"
-#include "platform/forms/text_edit.h"
+#include "platform/dialogs/dialog_window.h"
+#include "platform/forms/text_box.h"
 #include "platform/graphics/access_key.h"
 #include "platform/graphics/form_render.h"
 #include "platform/graphics/units.h"
@@ -23,15 +23,10 @@
 
 namespace svx {
 
-// A person at a box's window: the text typed so far and the button held.
+// A person at a message box's window: the button held and the one focused.
 struct BoxPerson {
-  TextEdit field;
-  int fieldScroll = 0;     // the field's pixels scrolled across, as last shown
-  bool selecting = false;  // the left button went down in the field and is held
   int32_t pressed = 0;
-  int32_t focused = 0;  // the button with the focus; 0: the field (input box) or the default
-  std::optional<EditMenu> menu;  // the field's context menu, while open
-  bool menuPressed = false;      // a button went down on the open menu
+  int32_t focused = 0;  // the button with the focus; 0: the default one
 };
 
 namespace {
@@ -99,8 +94,8 @@ WindowRect placement(const ShownBox& box) {
 constexpr std::array<std::u16string_view, 8> kButtonNames = {u"",       u"OK",      u"Cancel", u"&Abort",
                                                              u"&Retry", u"&Ignore", u"&Yes",   u"&No"};
 
-// What a person sees of a box: its client area in pixels, the buttons and
-// the input box's field.
+// What a person sees of a message box: its client area in pixels, the
+// buttons, the prompt and the icon.
 struct BoxLook {
   struct Button {
     int32_t result = 0;
@@ -108,7 +103,6 @@ struct BoxLook {
   };
   std::vector<Button> buttons;
   RenderRect prompt;
-  RenderRect field;
   RenderRect icon;  // message boxes with an icon
 };
 
@@ -116,28 +110,21 @@ BoxLook boxLook(const ShownBox& box, int clientW, int clientH) {
   auto tw = [](double px) { return pixelsToTwips(px); };
   BoxLook look;
   constexpr double bw = 75, bh = 23, gap = 6;
-  if (box.kind == DialogKind::MessageBox) {
-    std::vector<int32_t> results;
-    for (int32_t r : kButtonSets[static_cast<size_t>(box.buttons & kButtonSetMask)])
-      if (r != 0) results.push_back(r);
-    const double total = results.size() * bw + (results.size() - 1) * gap;
-    double x = std::floor((clientW - total) / 2);
-    for (int32_t r : results) {
-      look.buttons.push_back({r, {tw(x), tw(clientH - bh - 10), tw(bw), tw(bh)}});
-      x += bw + gap;
-    }
-    // An icon sits at the top left; the text moves to its right.
-    constexpr double iconSide = 32, margin = 12;
-    const double textLeft = iconOf(box.buttons) == MessageIconKind::None ? margin : 2 * margin + iconSide;
-    if (textLeft != margin) look.icon = {tw(margin), tw(margin), tw(iconSide), tw(iconSide)};
-    look.prompt = {tw(textLeft), tw(margin), tw(std::max(1.0, clientW - textLeft - margin)),
-                   tw(std::max(1.0, clientH - bh - 34))};
-  } else {
-    look.buttons.push_back({vbOK, {tw(clientW - bw - 9), tw(9), tw(bw), tw(bh)}});
-    look.buttons.push_back({vbCancel, {tw(clientW - bw - 9), tw(9 + bh + gap), tw(bw), tw(bh)}});
-    look.prompt = {tw(9), tw(9), tw(std::max(1.0, clientW - bw - 27)), tw(std::max(1.0, clientH - 48.0))};
-    look.field = {tw(9), tw(clientH - 30), tw(clientW - 18), tw(21)};
+  std::vector<int32_t> results;
+  for (int32_t r : kButtonSets[static_cast<size_t>(box.buttons & kButtonSetMask)])
+    if (r != 0) results.push_back(r);
+  const double total = results.size() * bw + (results.size() - 1) * gap;
+  double x = std::floor((clientW - total) / 2);
+  for (int32_t r : results) {
+    look.buttons.push_back({r, {tw(x), tw(clientH - bh - 10), tw(bw), tw(bh)}});
+    x += bw + gap;
   }
+  // An icon sits at the top left; the text moves to its right.
+  constexpr double iconSide = 32, margin = 12;
+  const double textLeft = iconOf(box.buttons) == MessageIconKind::None ? margin : 2 * margin + iconSide;
+  if (textLeft != margin) look.icon = {tw(margin), tw(margin), tw(iconSide), tw(iconSide)};
+  look.prompt = {tw(textLeft), tw(margin), tw(std::max(1.0, clientW - textLeft - margin)),
+                 tw(std::max(1.0, clientH - bh - 34))};
   return look;
 }
 
@@ -145,7 +132,89 @@ bool inside(const RenderRect& r, double x, double y) {
   return x >= r.left && y >= r.top && x < r.left + r.width && y < r.top + r.height;
 }
 
+// The input box's design: the prompt at the top left, wrapped; OK and
+// Cancel at the right; the field across the bottom. `r` is the window.
+FormDesign inputBoxDesign(const ShownBox& box, const WindowRect& r) {
+  using dialog_design::part;
+  using dialog_design::v;
+  using K = ControlKind;
+  auto tw = [](double px) { return pixelsToTwips(px); };
+  const int w = std::max(1, r.cx - 8), h = std::max(1, r.cy - 28);
+  constexpr int bw = 75, bh = 23, gap = 6, margin = 9;
+  FormDesign f;
+  f.name = u"InputBox";
+  f.caption = box.title;
+  f.clientLeft = tw(r.x + 4);
+  f.clientTop = tw(r.y + 24);
+  f.clientWidth = tw(w);
+  f.clientHeight = tw(h);
+  f.borderStyle = FormBorderStyle::FixedDialog;
+  f.showInTaskbar = false;
+  auto caption = [](BStr c) { return v(u"Caption", Variant(std::move(c))); };
+  auto tab = [](int16_t i) { return v(u"TabIndex", Variant::i2(i)); };
+  // The prompt comes just before the field in tab order: it names the field.
+  f.controls = {
+      part(u"Prompt", K::Label, tw(margin), tw(margin), tw(std::max(1, w - bw - 3 * margin)), tw(std::max(1, h - 48)),
+           {caption(box.prompt), v(u"UseMnemonic", Variant(false)), tab(0)}),
+      part(u"OK", K::CommandButton, tw(w - bw - margin), tw(margin), tw(bw), tw(bh),
+           {caption(u"OK"), v(u"Default", Variant(true)), tab(2)}),
+      part(u"Cancel", K::CommandButton, tw(w - bw - margin), tw(margin + bh + gap), tw(bw), tw(bh),
+           {caption(u"Cancel"), v(u"Cancel", Variant(true)), tab(3)}),
+      part(u"Field", K::TextBox, tw(margin), tw(h - 30), tw(w - 2 * margin), tw(21),
+           {v(u"Text", Variant(box.defaultText)), tab(1)}),
+  };
+  return f;
+}
+
 }  // namespace
+
+// The input box's form: a person answers it through its controls as on any
+// form; the responder answers it for a scripted user or with its default.
+class InputBoxForm final : public CommonDialogWindow {
+ public:
+  InputBoxForm(const ShownBox& box, const WindowRect& r) : CommonDialogWindow(inputBoxDesign(box, r), u"InputBox") {}
+
+  // Looks for a scripted or default answer (`opening`: the box has just
+  // opened); returns whether the box ended with one.
+  std::function<bool(bool opening)> lookForAnswer;
+  // A person confirmed the text (true) or cancelled.
+  std::function<void(bool confirmed, BStr text)> personAnswers;
+
+  TextBox& field() { return element<TextBox>(u"Field"); }
+
+  // An answer given for the person: the field shows it as the box ends.
+  void settle(const ShownBox& box) {
+    if (!box.cancelled) field().setText(box.text);
+    end(!box.cancelled);
+  }
+
+ protected:
+  // The field opens with its default text selected, so typing replaces it.
+  void opened() override {
+    field().setSelStart(0);
+    field().setSelLength(static_cast<int32_t>(field().text().size()));
+    PostMessageA(hWnd(), kTakeAnswer, 0, 0);
+  }
+  bool awaitsAnswer() override { return true; }  // lookForAnswer decides when none can come
+
+  LRESULT onOwnMessage(UINT msg, WPARAM, LPARAM) override {
+    if (msg == kTakeAnswer && !ended()) lookForAnswer(true);
+    return 0;
+  }
+
+  void onControlEvent(ControlArray& array, ControlEvent event, int16_t&, std::span<Variant>) override {
+    if (event != ControlEvent::Click || ended()) return;
+    const bool ok = array.name() == u"OK";
+    if (!ok && array.name() != u"Cancel") return;
+    personAnswers(ok, ok ? field().text() : BStr());
+    end(ok);
+  }
+
+  // The close box cancels, as Cancel does.
+  void onQueryUnload(int16_t&, int16_t& unloadMode) override {
+    if (unloadMode == vbFormControlMenu && !ended()) personAnswers(false, {});
+  }
+};
 
 void DialogResponder::resetOwn() { wait_ = false; }
 
@@ -198,18 +267,17 @@ const ShownBox& DialogResponder::show(ShownBox box) {
   box.open = true;
   box.source = AnswerSource::None;
   const std::size_t index = record(std::move(box));
+  if (session(index).kind == DialogKind::InputBox) return showInputBox(index);
 
   auto answered = [this, index] { return session(index).source != AnswerSource::None; };
   WindowSpec spec;
-  spec.className = session(index).kind == DialogKind::MessageBox ? "SvxMessageBox" : "SvxInputBox";
+  spec.className = "SvxMessageBox";
   spec.caption = utf8(session(index).title);
   spec.style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   spec.exStyle = session(index).topmost ? WS_EX_TOPMOST : 0;
   spec.owner = owner;
   spec.rect = placement(session(index));
   auto person = std::make_shared<BoxPerson>();
-  person->field.setText(session(index).defaultText);
-  person->field.selectAll();
   spec.handler = [this, index, answered, person](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> LRESULT {
     if (msg == kTakeAnswer && !answered() && !takeQueued(index) && !wait_ && !display().shows(hwnd))
       applyDefault(index);
@@ -250,6 +318,38 @@ const ShownBox& DialogResponder::show(ShownBox box) {
   return session(index);
 }
 
+const ShownBox& DialogResponder::showInputBox(std::size_t index) {
+  auto form = makeRef<InputBoxForm>(session(index), placement(session(index)));
+  InputBoxForm& f = *form;
+  auto answered = [this, index] { return session(index).source != AnswerSource::None; };
+  // An answer queued is taken; without one the user takes the default at
+  // once, or, waiting for answers, when nothing is left that could give one.
+  // Nobody takes it while a display shows the box to a person.
+  f.lookForAnswer = [this, index, &f, answered](bool opening) {
+    if (answered() || f.ended()) return false;
+    if (!takeQueued(index)) {
+      if (display().shows(f.hWnd()) || (opening ? wait_ : messageLoop().timerCount() != 0)) return false;
+      applyDefault(index);
+    }
+    f.settle(session(index));
+    return true;
+  };
+  f.personAnswers = [this, index, answered](bool confirmed, BStr text) {
+    if (answered()) return;
+    BoxAnswer a(DialogKind::InputBox, !confirmed);
+    a.text = std::move(text);
+    apply(index, a, AnswerSource::Person);
+  };
+  const Opened opened(*this, index, [this, index](ShownBox& b) {
+    // Gone without an answer: the window was destroyed, or the loop failed.
+    if (b.source == AnswerSource::None) apply(index, BoxAnswer(b.kind, true), AnswerSource::Closed);
+  });
+  f.load();
+  session(index).window = f.hWnd();
+  f.runModal(session(index).owner, [&f] { return f.lookForAnswer(false); });
+  return session(index);
+}
+
 LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwnd, UINT msg, WPARAM wParam,
                                   LPARAM lParam) {
   const ShownBox& box = session(index);
@@ -257,12 +357,11 @@ LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwn
   if (!w) return 0;
   const int clientW = std::max(1, w->rect.cx - 8), clientH = std::max(1, w->rect.cy - 28);
   const BoxLook look = boxLook(box, clientW, clientH);
-  const int32_t defaultResult = box.kind == DialogKind::MessageBox ? defaultButton(box.buttons) : vbOK;
+  const int32_t defaultResult = defaultButton(box.buttons);
   const bool hasCancel = std::ranges::any_of(look.buttons, [](const auto& b) { return b.result == vbCancel; });
   auto finish = [&](int32_t result) {
-    BoxAnswer a(box.kind, result == vbCancel && box.kind == DialogKind::InputBox);
+    BoxAnswer a(box.kind);
     a.button = result;
-    a.text = person.field.text();
     apply(index, a, AnswerSource::Person);
   };
   const auto [px, py] = unpackPoint(lParam);
@@ -272,65 +371,7 @@ LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwn
       if (inside(b.rect, bx, by)) return b.result;
     return 0;
   };
-  // The input box's field: one line, scrolled so that the caret stays in sight.
-  const Font fieldFont = RenderItem{}.font;
-  const double fieldShown = twipsToPixels(look.field.width) - 2.0 * RenderTextLeft;
-  auto shownScroll = [&] {
-    return fieldScroll(person.field.text(), fieldFont, fieldShown, person.field.caret, person.fieldScroll);
-  };
-  auto fieldIndexAt = [&](double fx) {
-    return textIndexAt(person.field.text(), fieldFont, -1, 0,
-                       twipsToPixels(fx - look.field.left) - RenderTextLeft + shownScroll(), 1);
-  };
-  auto fieldEdited = [&] { person.fieldScroll = shownScroll(); };
-  const bool inField = box.kind == DialogKind::InputBox && inside(look.field, x, y);
-  // The field's context menu: opened by the right button, the Menu key or
-  // Shift+F10; while open it takes the keys and the pointer.
-  auto openMenu = [&](double mx, double my) {
-    person.focused = 0;
-    person.menu.emplace([&person](EditCommand c) { return person.field.canDo(c, {}); }, mx, my,
-                        pixelsToTwips(clientW), pixelsToTwips(clientH));
-  };
-  auto menuAct = [&](int entry) {
-    if (entry != EditMenu::kClose && entry < 0) return;
-    const EditCommand c = entry >= 0 ? EditMenu::command(entry) : EditCommand::None;
-    person.menu.reset();
-    if (c == EditCommand::None) return;
-    person.field.apply({c, false}, {});
-    fieldEdited();
-  };
-  if (person.menu) {
-    EditMenu& m = *person.menu;
-    switch (msg) {
-      case WM_KEYDOWN:
-        menuAct(m.key(static_cast<int16_t>(wParam)));
-        return 0;
-      case WM_CHAR:
-        menuAct(m.character(static_cast<int16_t>(wParam)));
-        return 0;
-      case WM_MOUSEMOVE:
-        m.mark(m.entryAt(x, y));
-        return 0;
-      case WM_LBUTTONDOWN:
-      case WM_RBUTTONDOWN:
-      case WM_MBUTTONDOWN:
-        // A press elsewhere only closes the menu.
-        if (!m.contains(x, y)) {
-          person.menu.reset();
-          return 0;
-        }
-        m.mark(m.entryAt(x, y));
-        person.menuPressed = true;
-        return 0;
-      case WM_LBUTTONUP:
-      case WM_RBUTTONUP:
-      case WM_MBUTTONUP:
-        if (std::exchange(person.menuPressed, false) && m.enabled(m.entryAt(x, y))) menuAct(m.entryAt(x, y));
-        return 0;
-      default:
-        break;
-    }
-  }
+  const int32_t current = person.focused ? person.focused : defaultResult;
   switch (msg) {
     case WM_PRINTCLIENT: {
       if (!lParam) return 0;
@@ -343,14 +384,13 @@ LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwn
       prompt.border = false;
       prompt.transparent = true;
       root.children.push_back(prompt);
-      if (box.kind == DialogKind::MessageBox && iconOf(box.buttons) != MessageIconKind::None) {
+      if (iconOf(box.buttons) != MessageIconKind::None) {
         RenderItem icon;
         icon.kind = RenderKind::MessageIcon;
         icon.rect = look.icon;
         icon.value = static_cast<int>(iconOf(box.buttons));
         root.children.push_back(icon);
       }
-      const int32_t current = person.focused ? person.focused : defaultResult;
       for (const auto& b : look.buttons) {
         RenderItem button;
         button.kind = RenderKind::CommandButton;
@@ -358,112 +398,41 @@ LRESULT DialogResponder::personAt(std::size_t index, BoxPerson& person, HWND hwn
         button.text = BStr(kButtonNames[static_cast<size_t>(b.result)]);
         button.accessKeys = true;
         button.isDefault = b.result == current;
-        button.focused = b.result == person.focused || (box.kind == DialogKind::MessageBox && !person.focused &&
-                                                         b.result == defaultResult);
+        button.focused = b.result == current;
         root.children.push_back(button);
-      }
-      if (box.kind == DialogKind::InputBox) {
-        RenderItem field;
-        field.kind = RenderKind::TextBox;
-        field.rect = look.field;
-        field.text = person.field.text();
-        field.backColor = vbWindowBackground;
-        field.foreColor = vbWindowText;
-        field.focused = person.focused == 0;
-        field.caret = person.field.caret;
-        field.selectionStart = person.field.selStart();
-        field.selectionLength = person.field.selLength();
-        field.singleLine = true;
-        field.scrollLeft = shownScroll();
-        root.children.push_back(field);
-        if (person.menu) root.children.push_back(person.menu->picture());
       }
       return 1;
     }
     case WM_LBUTTONDOWN:
       person.pressed = buttonAt(x, y);
       if (person.pressed) person.focused = person.pressed;
-      if (inField) {
-        // The caret goes to the point; with Shift the selection reaches it.
-        person.focused = 0;
-        const int32_t at = fieldIndexAt(x);
-        person.field.select(((wParam >> 8) & 1) != 0 ? person.field.anchor : at, at);
-        person.field.offerSelection({});
-        person.selecting = true;
-      }
-      return 0;
-    case WM_MOUSEMOVE:
-      if (person.selecting && (wParam & 1) != 0) {
-        person.field.select(person.field.anchor, fieldIndexAt(x));
-        person.field.offerSelection({});
-        fieldEdited();
-      }
-      return 0;
-    case WM_MBUTTONDOWN:
-      // A middle click pastes the primary selection there.
-      if (inField) {
-        person.focused = 0;
-        person.field.pastePrimaryAt(fieldIndexAt(x), {});
-        fieldEdited();
-      }
-      return 0;
-    case WM_RBUTTONUP:
-      if (inField) openMenu(x, y);
       return 0;
     case WM_LBUTTONUP: {
-      person.selecting = false;
       const int32_t released = buttonAt(x, y);
       if (released && released == std::exchange(person.pressed, 0)) finish(released);
       return 0;
     }
     case WM_KEYDOWN:
-      if (box.kind == DialogKind::InputBox && person.focused == 0 &&
-          ((wParam == 93 && (lParam & 7) == 0) || (wParam == 121 && (lParam & 7) == 1))) {
-        openMenu(look.field.left + look.field.width / 2, look.field.top + look.field.height / 2);
-        return 0;
-      }
-      if (wParam == 13) finish(person.focused ? person.focused : defaultResult);
-      else if (wParam == 27 && (hasCancel || look.buttons.size() == 1)) finish(hasCancel ? vbCancel : vbOK);
-      else if (wParam == 9 && !look.buttons.empty()) {
-        // Tab: the field (input box), then each button in turn.
-        std::vector<int32_t> stops;
-        if (box.kind == DialogKind::InputBox) stops.push_back(0);
-        for (const auto& b : look.buttons) stops.push_back(b.result);
-        const int32_t from = person.focused ? person.focused : (box.kind == DialogKind::InputBox ? 0 : defaultResult);
-        const auto it = std::ranges::find(stops, from);
-        const auto at = it == stops.end() ? 0 : static_cast<std::size_t>(it - stops.begin());
-        const bool back = (lParam & 1) != 0;
-        person.focused = stops[(at + (back ? stops.size() - 1 : 1)) % stops.size()];
-      } else if (wParam >= 37 && wParam <= 40 && (lParam & 6) == 0 &&
-                 (box.kind == DialogKind::MessageBox || person.focused != 0)) {
-        // The arrows move the focus, and the default with it, round the
-        // buttons: Left and Up back, Right and Down on.
-        const int32_t from = person.focused ? person.focused : defaultResult;
-        const auto it = std::ranges::find_if(look.buttons, [&](const BoxLook::Button& b) { return b.result == from; });
+      if (wParam == 13 || wParam == 32) {
+        // Enter and Space press the button with the focus: the default one
+        // until Tab or an arrow moves it.
+        finish(current);
+      } else if (wParam == 27 && (hasCancel || look.buttons.size() == 1)) {
+        finish(hasCancel ? vbCancel : vbOK);
+      } else if (wParam == 9 || (wParam >= 37 && wParam <= 40 && (lParam & 6) == 0)) {
+        // Tab and the arrows move the focus, and the default with it, round
+        // the buttons: Shift+Tab, Left and Up back, the others on.
+        const auto it = std::ranges::find_if(look.buttons, [&](const BoxLook::Button& b) { return b.result == current; });
         const std::size_t n = look.buttons.size();
         const auto at = it == look.buttons.end() ? 0 : static_cast<std::size_t>(it - look.buttons.begin());
-        person.focused = look.buttons[(at + (wParam == 37 || wParam == 38 ? n - 1 : 1)) % n].result;
-      } else if (wParam == 32 && (person.focused || box.kind == DialogKind::MessageBox)) {
-        // Space presses the button with the focus: a message box's default
-        // one until Tab moves it.
-        finish(person.focused ? person.focused : defaultResult);
-      } else if (box.kind == DialogKind::MessageBox && (lParam & 2) == 0) {
+        const bool back = wParam == 9 ? (lParam & 1) != 0 : wParam == 37 || wParam == 38;
+        person.focused = look.buttons[(at + (back ? n - 1 : 1)) % n].result;
+      } else if ((lParam & 2) == 0) {
         // A button's letter presses it.
         const auto letter = std::ranges::find_if(look.buttons, [&](const BoxLook::Button& b) {
           return accessKeyOf(kButtonNames[static_cast<size_t>(b.result)]) == static_cast<char16_t>(wParam);
         });
         if (letter != look.buttons.end()) finish(letter->result);
-      } else if (box.kind == DialogKind::InputBox && person.focused == 0) {
-        person.field.apply(editKeyOf(static_cast<int16_t>(wParam), static_cast<int16_t>(lParam)), {});
-        fieldEdited();
-      }
-      return 0;
-    case WM_CHAR:
-      // Alt with a letter is a key of the window, not a character.
-      if (box.kind == DialogKind::InputBox && person.focused == 0 && (lParam & 6) != 4)
-      {
-        person.field.type(static_cast<int16_t>(wParam), {});
-        fieldEdited();
       }
       return 0;
     case WM_CLOSE:

@@ -19,6 +19,9 @@
 //   left that could give one (nothing queued, no timer running).
 // A scripted cancel gives vbCancel (2) for a MsgBox and "" for an InputBox;
 // a box whose window is destroyed from outside counts as cancelled.
+// The input box is a form of the runtime (CommonDialogWindow, its field a
+// text box of the form; snapshots: queueDialogSnapshot(u"InputBox", file));
+// the message box is a window of its own.
 // While a display shows the box (display.h), nobody takes its default: it
 // waits for a person, who clicks a button, types into the input box's field
 // (which edits as a text box does, its default text selected at first),
@@ -119,6 +122,7 @@ class DialogResponder : public DialogProvider<BoxAnswer, ShownBox> {
   using DialogProvider::queue;  // answers are checked on the way in
   void resetOwn() override;
   bool takeQueued(std::size_t index);
+  const ShownBox& showInputBox(std::size_t index);
   LRESULT personAt(std::size_t index, BoxPerson& person, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
   void apply(std::size_t index, const BoxAnswer& a, AnswerSource source);
   void applyDefault(std::size_t index);

@@ -84,7 +84,8 @@ class Form : public Object {
   // QueryUnload then Unload; false when one of them cancelled.
   bool unload(int16_t unloadMode = vbFormCode);
   bool visible() const { return loaded_ && visible_; }
-  bool shownModally() const { return modal_; }
+  // Whether the form is modal to its owner: shown modally, or a dialog.
+  virtual bool shownModally() const { return modal_; }
   // Whether the form is one of the program's forms, which raise Activate
   // and Deactivate as they become and stop being the active form (input.h).
   // The common dialogs stand for the platform's own dialog boxes: they are

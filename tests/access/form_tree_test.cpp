@@ -204,7 +204,7 @@ TEST_F(FormTreeTest, AUserControlsButtonsAreNodesThatItsClicksReach) {
   EXPECT_EQ(pager.clicked, (std::vector<std::string>{"Next"}));
 }
 
-TEST_F(FormTreeTest, AnInputBoxIsReadFromItsPictureAndAnsweredByKeysAndAClick) {
+TEST_F(FormTreeTest, AnInputBoxIsAFormWhoseFieldAndButtonsAreItsControls) {
   resetServices();
   dialogResponder().setWaitForAnswers(true);
   bool seen = false;

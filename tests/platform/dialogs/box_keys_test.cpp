@@ -2,11 +2,17 @@
 // (window messages to the box's window), and what the box then shows.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
+#include <string>
 
 #include "platform/desktop/display_messages.h"
 #include "platform/desktop/message_loop.h"
+#include "platform/dialogs/dialog_window.h"
 #include "platform/dialogs/message_box.h"
+#include "platform/forms/text_box.h"
 #include "platform/graphics/form_render.h"
 #include "platform/graphics/units.h"
 #include "platform/system/clipboard.h"
@@ -172,6 +178,38 @@ TEST_F(BoxKeysTest, TheInputBoxFieldUndoesAndHasTheContextMenuOfATextField) {
   EXPECT_EQ(menu.itemGreyed, (std::vector<bool>{false, false, true, true, true, true, false, false}));
   EXPECT_EQ(clipboard().getText(), u"john");
   EXPECT_TRUE(closedByAPressElsewhere);
+}
+
+// The input box is a form of the runtime: its field is the form's text box,
+// its context menu the form's, and a picture queued for it is taken as it
+// ends, as for the common dialogs.
+TEST_F(BoxKeysTest, TheInputBoxIsAFormWhoseFieldIsItsTextBox) {
+  const auto png = std::filesystem::temp_directory_path() / ("svx-input-box-" + std::to_string(::getpid()) + ".png");
+  queueDialogSnapshot(u"InputBox", png);
+  bool isForm = false, fieldActive = false, menuOpen = false, menuClosed = false;
+  whenOpen([&](HWND box) {
+    Form* form = Form::fromHandle(box);
+    isForm = form != nullptr;
+    if (!form) return key(box, 27);
+    const auto* field = dynamic_cast<const TextBox*>(form->activeControl());
+    fieldActive = field && field->text() == u"default" && field->selLength() == 7;
+    key(box, 93);  // the Menu key
+    menuOpen = form->editMenu() != nullptr;
+    key(box, 27);  // Esc closes the menu, not the box
+    menuClosed = form->editMenu() == nullptr;
+    send(box, WM_CHAR, u'x');
+    key(box, 13);
+  });
+  EXPECT_EQ(InputBox(Variant(u"Name?"), Variant(u"Title"), Variant(u"default")), u"x");
+  EXPECT_TRUE(isForm);
+  EXPECT_TRUE(fieldActive);
+  EXPECT_TRUE(menuOpen);
+  EXPECT_TRUE(menuClosed);
+  EXPECT_EQ(queuedDialogSnapshots(), 0u);
+  std::error_code ec;
+  EXPECT_GT(std::filesystem::file_size(png, ec), 0u);
+  std::filesystem::remove(png, ec);
+  clearDialogSnapshots();
 }
 
 TEST_F(BoxKeysTest, AMessageBoxButtonTakesItsLetterAloneOrWithAlt) {
