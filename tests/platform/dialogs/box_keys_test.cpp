@@ -210,6 +210,11 @@ TEST_F(BoxKeysTest, TheInputBoxIsAFormWhoseFieldIsItsTextBox) {
   EXPECT_GT(std::filesystem::file_size(png, ec), 0u);
   std::filesystem::remove(png, ec);
   clearDialogSnapshots();
+  // The close box cancels, as the person's answer.
+  whenOpen([&](HWND box) { send(box, WM_CLOSE, 0); });
+  EXPECT_EQ(InputBox(Variant(u"?"), Variant(u"T"), Variant(u"abc")), u"");
+  EXPECT_TRUE(dialogResponder().sessions().back().cancelled);
+  EXPECT_EQ(dialogResponder().sessions().back().source, AnswerSource::Person);
 }
 
 TEST_F(BoxKeysTest, AMessageBoxButtonTakesItsLetterAloneOrWithAlt) {

@@ -165,6 +165,11 @@ TEST_F(ServicesTest, ABoxWhoseWindowIsDestroyedCountsAsCancelled) {
   EXPECT_EQ(MsgBox(Variant(u"Gone"), Variant(vbOKCancel)), vbCancel);
   EXPECT_EQ(dialogResponder().sessions()[0].source, AnswerSource::Closed);
   EXPECT_TRUE(IsWindowEnabled(desktop().applicationWindow()));
+  // The input box, a form, alike.
+  messageLoop().postTask([] { DestroyWindow(dialogResponder().openSession()->window); });
+  EXPECT_EQ(InputBox(Variant(u"Gone"), Variant(u"T"), Variant(u"abc")), u"");
+  EXPECT_EQ(dialogResponder().sessions()[1].source, AnswerSource::Closed);
+  EXPECT_TRUE(IsWindowEnabled(desktop().applicationWindow()));
 }
 
 void ignoreTick(HWND, UINT, UINT_PTR, DWORD) {}
