@@ -54,8 +54,10 @@ class BoxKeysTest : public ServicesTest {
 
 TEST_F(BoxKeysTest, AnInputBoxOpensWithItsDefaultTextDrawnSelected) {
   RenderItem shown;
+  RasterImage image;
   whenOpen([&](HWND box) {
     shown = picture(box);
+    image = renderItems(shown);  // while the form that the picture draws is there
     key(box, 27);
   });
   InputBox(Variant(u"Name?"), Variant(u"Title"), Variant(u"default"));
@@ -65,7 +67,6 @@ TEST_F(BoxKeysTest, AnInputBoxOpensWithItsDefaultTextDrawnSelected) {
   EXPECT_EQ(f->selectionStart, 0);
   EXPECT_EQ(f->selectionLength, 7);
   // The highlight is in the pixels of the field.
-  const RasterImage image = renderItems(shown);
   const int x0 = RenderFrameBorder + twipsToRoundedPixels(f->rect.left);
   const int y0 = RenderFrameBorder + RenderCaptionHeight + twipsToRoundedPixels(f->rect.top);
   int highlighted = 0;

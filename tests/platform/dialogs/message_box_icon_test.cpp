@@ -89,15 +89,18 @@ TEST_F(ServicesTest, TheIconBitsChooseTheIconAndTheTextMakesRoomForIt) {
 
 TEST_F(ServicesTest, AnInputBoxShowsNoIcon) {
   RenderItem picture;
+  bool noIconColours = false;
   dialogResponder().setWaitForAnswers(true);
   messageLoop().postTask([&] {
     desktop().deliver(dialogResponder().openSession()->window, WM_PRINTCLIENT, 0, reinterpret_cast<LPARAM>(&picture),
                       false);
+    // A form's picture is drawn while the form is there.
+    noIconColours = iconColoursAt(renderItems(picture)).empty();
     dialogResponder().queueAnswer(DialogKind::InputBox, Variant(u"x"));
   });
   EXPECT_EQ(InputBox(Variant(u"Name?")), u"x");
   EXPECT_FALSE(childOf(picture, RenderKind::MessageIcon));
-  EXPECT_TRUE(iconColoursAt(renderItems(picture)).empty());
+  EXPECT_TRUE(noIconColours);
 }
 
 }  // namespace
