@@ -4,7 +4,10 @@
 // typed characters. Without a server running, keys type as they always do.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +37,34 @@ bool localeGenerated() {
   return names.find("ja_JP.utf8") != std::string::npos;
 }
 
+// uim and its engine take the home folder from the password entry, not from
+// HOME: in the child, the test's folder is mounted over that entry's folder,
+// in a mount namespace of the child's own (and, for a user who may not make
+// one, a user namespace too), so that nothing is written to the real one.
+bool homeOnlyIn(const std::string& folder) {
+  const uid_t uid = getuid();
+  const gid_t gid = getgid();
+  const passwd* entry = getpwuid(uid);
+  if (!entry || !entry->pw_dir) return false;
+  const std::string home = entry->pw_dir;
+  if (unshare(CLONE_NEWNS) != 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    auto write = [](const char* file, const std::string& text) {
+      const int fd = open(file, O_WRONLY);
+      if (fd < 0) return false;
+      const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      close(fd);
+      return ok;
+    };
+    write("/proc/self/setgroups", "deny");
+    if (!write("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1\n") ||
+        !write("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1\n"))
+      return false;
+  }
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount(folder.c_str(), home.c_str(), nullptr, MS_BIND, nullptr) == 0;
+}
+
 // uim's XIM server on a display, with a home folder of its own; up once it
 // announces itself on the root window (XIM_SERVERS).
 class UimServer {
@@ -46,6 +77,7 @@ class UimServer {
     if (pid < 0) return;
     if (pid == 0) {
       prctl(PR_SET_PDEATHSIG, SIGTERM);
+      if (!homeOnlyIn(folder)) _exit(126);
       setenv("HOME", folder.c_str(), 1);
       setenv("DISPLAY", display.c_str(), 1);
       setenv("LANG", kLocale, 1);
@@ -142,7 +174,10 @@ TEST_F(X11InputMethod, JapaneseIsComposedAtTheCaretAndCommittedAsTypedCharacters
     if (!uim->running() || !eventually([&] { return x11->inputMethodTakesKeys(form->hWnd()); }, 10000)) return;
     // Shift+Space turns the engine on; romaji are composed as kana.
     person->key(' ', {XK_Shift_L});
-    person->type(u"nihon");
+    // The first romaji composed says the engine is on before the rest come.
+    person->type(u"n");
+    if (!eventually([&] { return x11->composition(form->hWnd()) == u"n"; })) return;
+    person->type(u"ihon");
     eventually([&] { return x11->composition(form->hWnd()) == u"\u306b\u307bn"; });
     composed = x11->composition(form->hWnd());
     composing = person->pixels(w, 392, 172);
