@@ -330,12 +330,38 @@ TEST(DataReference, TheDataClassesAreInTheReferenceByName) {
   EXPECT_EQ(errorOf([] { typeReference(u"NoSuchClass"); }), err::CannotCreateObject);
 }
 
+// Scripts run through the script host on the virtual clock, each expected
+// to end with status 0 and nothing on standard error.
+class DataControlScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::useVirtualTime();
+    desktop().reset();
+    registerDialogForm();
+    Dialog::registerProgId();
+  }
+  void TearDown() override {
+    desktop().reset();
+    Clock::useRealTime();
+  }
+  // What the script wrote to standard output.
+  static std::string run(const std::string& script, const char* name) {
+    std::ostringstream out, err;
+    {
+      host::ScriptHost host(out, err);
+      EXPECT_EQ(host.run(script, name, {}), 0);
+    }
+    EXPECT_EQ(err.str(), "");
+    return out.str();
+  }
+};
+
 // A script's Reposition functions: the dialog's for the control array,
 // the control's own through a connection of its own, or both; each asked
 // afresh on every move (a function defined or deleted between moves counts
 // from the next move on), each control with its own index, and none for the
 // moves of OpenData but its last.
-TEST(DataControlScript, RepositionReachesTheFunctionsThatTheScriptHasAtEachMove) {
+TEST_F(DataControlScript, RepositionReachesTheFunctionsThatTheScriptHasAtEachMove) {
   struct Case {
     const char* name;
     const char* script;
@@ -364,10 +390,6 @@ TEST(DataControlScript, RepositionReachesTheFunctionsThatTheScriptHasAtEachMove)
        "d1@1 c@1 c@2"},
       {"NoFunctionNoCall", "var one = open(); one.Recordset.MoveNext(); one.Recordset.MoveLast();\n", ""},
   };
-  Clock::useVirtualTime();
-  desktop().reset();
-  registerDialogForm();
-  Dialog::registerProgId();
   TempFolder folder;
   const std::filesystem::path file = makeDatabase(folder / "people.db", peopleSql(3));
   for (const Case& c : cases) {
@@ -387,16 +409,8 @@ TEST(DataControlScript, RepositionReachesTheFunctionsThatTheScriptHasAtEachMove)
         "}\n"
         "var watched, ctl_Reposition = function () { seen.push('c@' + watched.AbsolutePosition); };\n" +
         std::string(c.script) + "WScript.Echo(seen.join(' '));\n";
-    std::ostringstream out, err;
-    {
-      host::ScriptHost host(out, err);
-      EXPECT_EQ(host.run(script, "reposition.js", {}), 0);
-    }
-    EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(out.str(), std::string(c.output) + "\n");
+    EXPECT_EQ(run(script, "reposition.js"), std::string(c.output) + "\n");
   }
-  desktop().reset();
-  Clock::useRealTime();
 }
 
 // What a script reads from the fields, through the names it gives and the
@@ -405,11 +419,7 @@ TEST(DataControlScript, RepositionReachesTheFunctionsThatTheScriptHasAtEachMove)
 // with a NUL, bytes that are no UTF-8, numbers beyond 32 and 53 bits, a value
 // neither text nor a number, an edit, no current record), and each reads as
 // the longer way reads it.
-TEST(DataControlScript, FieldsReadTheSameWhateverTheirNamesAndText) {
-  Clock::useVirtualTime();
-  desktop().reset();
-  registerDialogForm();
-  Dialog::registerProgId();
+TEST_F(DataControlScript, FieldsReadTheSameWhateverTheirNamesAndText) {
   TempFolder folder;
   const std::filesystem::path file = makeDatabase(
       folder / "t.db",
@@ -465,24 +475,12 @@ TEST(DataControlScript, FieldsReadTheSameWhateverTheirNamesAndText) {
       "string:101,100,105,116,101,100\n"
       "string:112,108,97,105,110\n"
       "error 3021\n";
-  std::ostringstream out, err;
-  {
-    host::ScriptHost host(out, err);
-    EXPECT_EQ(host.run(script, "fields.js", {}), 0);
-  }
-  EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(out.str(), expected);
-  desktop().reset();
-  Clock::useRealTime();
+  EXPECT_EQ(run(script, "fields.js"), expected);
 }
 
 // A script walks the fields with Enumerator, and a field converts to its
 // value: in text, in arithmetic and in comparisons.
-TEST(DataControlScript, FieldsAreWalkedAndConvertToTheirValues) {
-  Clock::useVirtualTime();
-  desktop().reset();
-  registerDialogForm();
-  Dialog::registerProgId();
+TEST_F(DataControlScript, FieldsAreWalkedAndConvertToTheirValues) {
   TempFolder folder;
   const std::filesystem::path file = makeDatabase(
       folder / "films.db",
@@ -499,26 +497,14 @@ TEST(DataControlScript, FieldsAreWalkedAndConvertToTheirValues) {
       "for (rs.MoveFirst(); !rs.EOF; rs.MoveNext())\n"
       "  out.push('' + rs.Fields('title') + ':' + (rs.Fields('year') > 2000) + ':' + (rs.Fields('year') + 1));\n"
       "WScript.Echo(out.join(' '));\n";
-  std::ostringstream out, err;
-  {
-    host::ScriptHost host(out, err);
-    EXPECT_EQ(host.run(script, "fields.js", {}), 0);
-  }
-  EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(out.str(), "id=1 title=Early year=1999\nEarly:false:2000 Late:true:2005 null:true:2002\n");
-  desktop().reset();
-  Clock::useRealTime();
+  EXPECT_EQ(run(script, "fields.js"), "id=1 title=Early year=1999\nEarly:false:2000 Late:true:2005 null:true:2002\n");
 }
 
 // A name that found a field finds it again on every row, on its own
 // recordset only: two recordsets whose fields share names (one a query with
 // them in another order and case) each read their own row, the same Field
 // object each time, and a name no field has stays an error.
-TEST(DataControlScript, AFieldFoundByNameIsTheSameFieldOfItsOwnRecordset) {
-  Clock::useVirtualTime();
-  desktop().reset();
-  registerDialogForm();
-  Dialog::registerProgId();
+TEST_F(DataControlScript, AFieldFoundByNameIsTheSameFieldOfItsOwnRecordset) {
   TempFolder folder;
   const std::filesystem::path file =
       makeDatabase(folder / "two.db",
@@ -541,15 +527,7 @@ TEST(DataControlScript, AFieldFoundByNameIsTheSameFieldOfItsOwnRecordset) {
       "  try { rs.Fields('nope'); } catch (e) { if ((e.number & 0xFFFF) === 3265) ++missing; }\n"
       "}\n"
       "WScript.Echo(out.join(' ') + ' ' + same + ' ' + missing);\n";
-  std::ostringstream out, err;
-  {
-    host::ScriptHost host(out, err);
-    EXPECT_EQ(host.run(script, "two.js", {}), 0);
-  }
-  EXPECT_EQ(err.str(), "");
-  EXPECT_EQ(out.str(), "a1/10|60/a3|a1 a2/20|40/a2|a2 a3/30|20/a1|a3 true 3\n");
-  desktop().reset();
-  Clock::useRealTime();
+  EXPECT_EQ(run(script, "two.js"), "a1/10|60/a3|a1 a2/20|40/a2|a2 a3/30|20/a1|a3 true 3\n");
 }
 
 }  // namespace
