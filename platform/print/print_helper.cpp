@@ -128,13 +128,18 @@ std::unique_ptr<cups_dest_t, DestFree> namedDest(http_t* http, std::string_view 
       cupsGetNamedDest(http, queue.c_str(), instance.empty() ? nullptr : instance.c_str()));
 }
 
-// The printer's attributes of those named, asked of the scheduler.
-IppPtr printerAttributes(http_t* http, const std::string& queue, const std::vector<const char*>& names) {
-  ipp_t* rq = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+// Names the queue as the request's printer-uri.
+void addPrinterUri(ipp_t* rq, const std::string& queue) {
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
                    queue.c_str());
   ippAddString(rq, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+}
+
+// The printer's attributes of those named, asked of the scheduler.
+IppPtr printerAttributes(http_t* http, const std::string& queue, const std::vector<const char*>& names) {
+  ipp_t* rq = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  addPrinterUri(rq, queue);
   ippAddStrings(rq, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", static_cast<int>(names.size()),
                 nullptr, names.data());
   return IppPtr(cupsDoRequest(http, rq, "/"));
@@ -834,10 +839,7 @@ Record confirm(const Record& rq) {
   const auto [queue, instance] = split(rq.get("destination"));
   const int id = std::atoi(std::string(rq.get("job")).c_str());
   ipp_t* ask = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                   queue.c_str());
-  ippAddString(ask, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  addPrinterUri(ask, queue);
   ippAddInteger(ask, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
   static const char* const names[] = {"number-of-documents"};
   ippAddStrings(ask, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, names);
