@@ -25,6 +25,13 @@ namespace {
 // The header's first 100 bytes, which hold the counter.
 constexpr int kHeaderBytes = 100;
 
+// The size of SQLite's open file, if it can tell.
+std::optional<sqlite3_int64> fileSize(sqlite3_file* file) {
+  sqlite3_int64 size = 0;
+  if (!file || !file->pMethods || file->pMethods->xFileSize(file, &size) != SQLITE_OK) return std::nullopt;
+  return size;
+}
+
 // How long a statement waits for another connection's lock before it fails.
 constexpr int kBusyTimeoutMs = 200;
 
@@ -224,9 +231,7 @@ Ref<Database> Database::open(const OpenOptions& options, BStr connect) {
   sqlite3_extended_result_codes(raw, 0);
   sqlite3_busy_timeout(raw, kBusyTimeoutMs);
   sqlite3_file_control(raw, "main", SQLITE_FCNTL_FILE_POINTER, &db->file_);
-  sqlite3_int64 size = 0;
-  db->openedWithData_ = db->file_ && db->file_->pMethods &&
-                        db->file_->pMethods->xFileSize(db->file_, &size) == SQLITE_OK && size >= kHeaderBytes;
+  db->openedWithData_ = fileSize(db->file_).value_or(0) >= kHeaderBytes;
   db->headerMap_ = std::make_unique<HeaderMap>();
   db->headerMap_->open(name);
   if (options.exclusive) db->exec("PRAGMA locking_mode=EXCLUSIVE");
@@ -249,9 +254,7 @@ void Database::raiseLast(int code, BStrView context) const {
   // A file that held a database when it was opened and now holds less than
   // its header was emptied or cut short by another program (a copy over it
   // empties it for a moment): whatever SQLite made of it, that is the error.
-  sqlite3_int64 size = 0;
-  if (openedWithData_ && file_ && file_->pMethods && file_->pMethods->xFileSize(file_, &size) == SQLITE_OK &&
-      size < kHeaderBytes)
+  if (const auto size = openedWithData_ ? fileSize(file_) : std::nullopt; size && *size < kHeaderBytes)
     raise(daterr::FileNotFound, u"The database file " + name +
                                     u" was emptied or cut short by another program while it was open; it holds "
                                     u"no database now.");
