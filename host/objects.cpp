@@ -25,8 +25,8 @@ duk_ret_t finalizeObject(duk_context* ctx) {
       if (const Engine::Identity* id = e.identities.find(object); id && id->target == target)
         e.identities.erase(object);
     }
-    e.targets.erase(duk_get_heapptr(ctx, 0));
-    e.held.erase(duk_get_heapptr(ctx, 0));
+    e.targets.erase(target);
+    e.held.erase(target);
     if (auto id = hiddenId(ctx, 0, kObjectKey)) eraseDeferred(e.objects, *id);
     return 0;
   });
