@@ -107,14 +107,15 @@ std::pair<double, double> middleOf(Form& f, const Control& c) {
   return {ox + midX(c, -1), oy + midY(c, -1)};
 }
 
-// Presses and releases in quick succession at the middle of a control.
-void multiClick(Control& c, int presses) {
+// Presses and releases of `button` in quick succession at the middle of a
+// control.
+void multiClick(Control& c, int presses, int16_t button = vbLeftButton) {
   Ref<Control> keep(&c);
   Form& f = formOf(c);
   Ref<Form> keepForm(&f);
   if (!c.shownOnForm() || !c.enabledOnForm()) return;
   const auto [x, y] = middleOf(f, c);
-  personClick(f, &c, x, y, presses);
+  personClick(f, &c, x, y, presses, button);
 }
 
 // Alt held without Ctrl: the key is the window's, and gives no character.
@@ -239,23 +240,9 @@ void clickAt(Control& c, double x, double y) {
   personClick(f, &c, ox + std::max(0.0, x), oy + std::max(0.0, y), 1);
 }
 
-void click(Control& c) {
-  Ref<Control> keep(&c);
-  Form& f = formOf(c);
-  Ref<Form> keepForm(&f);
-  if (!c.shownOnForm() || !c.enabledOnForm()) return;
-  const auto [x, y] = middleOf(f, c);
-  personClick(f, &c, x, y, 1);
-}
+void click(Control& c) { multiClick(c, 1); }
 
-void rightClick(Control& c) {
-  Ref<Control> keep(&c);
-  Form& f = formOf(c);
-  Ref<Form> keepForm(&f);
-  if (!c.shownOnForm() || !c.enabledOnForm()) return;
-  const auto [x, y] = middleOf(f, c);
-  personClick(f, &c, x, y, 1, vbRightButton);
-}
+void rightClick(Control& c) { multiClick(c, 1, vbRightButton); }
 
 void dblClick(Control& c) { multiClick(c, 2); }
 
