@@ -262,33 +262,29 @@ class Renderer {
     if (s.empty() && caret < 0) return;
     gfx::LayoutPtr layout = wrappedLayout(cr_, font, s, wrap ? std::max(1.0, b.w) : -1);
     const double left = b.x - (wrap ? 0 : scrollLeft);
-    if (composedLength > 0) {
-      // Text an input method is composing: underlined, as other programs show it.
+    // Adds attributes over UTF-16 characters [from, from + length) to the
+    // layout's own.
+    auto addAttributes = [&](int from, int length, std::initializer_list<PangoAttribute*> added) {
       PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout.get()));
       if (!attrs) attrs = pango_attr_list_new();
-      PangoAttribute* line = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
-      line->start_index = static_cast<guint>(byteOffset(s, composedFrom));
-      line->end_index = static_cast<guint>(byteOffset(s, composedFrom + composedLength));
-      pango_attr_list_insert(attrs, line);
+      for (PangoAttribute* a : added) {
+        a->start_index = static_cast<guint>(byteOffset(s, from));
+        a->end_index = static_cast<guint>(byteOffset(s, from + length));
+        pango_attr_list_insert(attrs, a);
+      }
       pango_layout_set_attributes(layout.get(), attrs);
       pango_attr_list_unref(attrs);
-    }
+    };
+    // Text an input method is composing: underlined, as other programs show it.
+    if (composedLength > 0)
+      addAttributes(composedFrom, composedLength, {pango_attr_underline_new(PANGO_UNDERLINE_SINGLE)});
     if (selLength > 0) {
-      PangoAttrList* attrs = pango_attr_list_copy(pango_layout_get_attributes(layout.get()));
-      if (!attrs) attrs = pango_attr_list_new();
-      const auto from = static_cast<guint>(byteOffset(s, selFrom));
-      const auto to = static_cast<guint>(byteOffset(s, selFrom + selLength));
       auto colour = [](uint32_t c, int shift) { return static_cast<guint16>(((c >> shift) & 0xFF) * 257); };
-      PangoAttribute* back = pango_attr_background_new(colour(highlightColour, 16), colour(highlightColour, 8),
-                                                       colour(highlightColour, 0));
-      PangoAttribute* fore = pango_attr_foreground_new(colour(highlightTextColour, 16),
-                                                       colour(highlightTextColour, 8), colour(highlightTextColour, 0));
-      back->start_index = fore->start_index = from;
-      back->end_index = fore->end_index = to;
-      pango_attr_list_insert(attrs, back);
-      pango_attr_list_insert(attrs, fore);
-      pango_layout_set_attributes(layout.get(), attrs);
-      pango_attr_list_unref(attrs);
+      addAttributes(selFrom, selLength,
+                    {pango_attr_background_new(colour(highlightColour, 16), colour(highlightColour, 8),
+                                               colour(highlightColour, 0)),
+                     pango_attr_foreground_new(colour(highlightTextColour, 16), colour(highlightTextColour, 8),
+                                               colour(highlightTextColour, 0))});
     }
     const double top = b.y - lineOffset(layout.get(), firstLine) / double(PANGO_SCALE);
     gfx::setSourceRgb(cr_, rgb);
