@@ -110,6 +110,10 @@ Window& Desktop::window(HWND hwnd) {
 
 bool Desktop::ownThread(const Window& w) const { return w.threadId == GetCurrentThreadId(); }
 
+bool Desktop::ownTopLevel(HWND hwnd, const Window& w) {
+  return w.visible() && !w.isChild() && ownThread(w) && hwnd != applicationWindow();
+}
+
 HWND Desktop::rootOf(HWND hwnd) const {
   const Window* w = find(hwnd);
   while (w && w->isChild() && w->parent != 0) {

@@ -169,6 +169,9 @@ class Desktop {
   // The hidden window that owns the forms of this process, created on first
   // use (class "SvxApplicationWindow", caption empty, not visible).
   HWND applicationWindow();
+  // A visible top-level window of this thread other than the application
+  // window: one a display shows.
+  bool ownTopLevel(HWND hwnd, const Window& w);
 
   // A thread of a new simulated process.
   ForeignThread addForeignThread();

@@ -379,8 +379,7 @@ bool X11Display::shows(HWND hwnd) const {
   // Shown at the next pump.
   Desktop& d = desktop();
   const Window* w = d.find(hwnd);
-  return w && w->visible() && !w->isChild() && w->threadId == GetCurrentThreadId() && hwnd != d.applicationWindow() &&
-         impl_->drawsItself(*w);
+  return w && d.ownTopLevel(hwnd, *w) && impl_->drawsItself(*w);
 }
 
 uint32_t X11Display::windowOf(HWND hwnd) const {

@@ -287,10 +287,9 @@ void X11Display::Impl::sync() {
   Desktop& d = desktop();
   std::set<HWND> wanted;
   const std::vector<HWND> order = d.zOrder();
-  const DWORD thread = GetCurrentThreadId();
   for (HWND h : order) {
     const Window* w = d.find(h);
-    if (!w || !w->visible() || w->isChild() || w->threadId != thread || h == d.applicationWindow()) continue;
+    if (!w || !d.ownTopLevel(h, *w)) continue;
     if (destroyedOutside.count(h)) continue;
     if (!shown.count(h) && !drawsItself(*w)) continue;
     wanted.insert(h);
