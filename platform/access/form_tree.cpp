@@ -78,6 +78,16 @@ struct FormTree::Target {
   WeakRef<Form> form;
   int32_t item = -1;  // a list's item, a menu's entry
   RenderRect rect;    // a box's part (client twips), a user control's (its own), where a click lands
+
+  // A control of a form, or a part of it that `kind` names.
+  static Target of(Kind kind, Form& f, svx::Control& c) {
+    Target t;
+    t.kind = kind;
+    t.window = f.hWnd();
+    t.control = &c;
+    t.form = &f;
+    return t;
+  }
 };
 
 struct FormTree::Build {
@@ -210,12 +220,7 @@ void FormTree::Build::control(Form& f, svx::Control& c, NodeId parent, const Pla
     case ControlKind::Image: role = Role::Image; break;
     default: break;
   }
-  Target target;
-  target.kind = Target::Control;
-  target.window = f.hWnd();
-  target.control = &c;
-  target.form = &f;
-  Node& n = add(parent, &c, -1, role, std::move(target));
+  Node& n = add(parent, &c, -1, role, Target::of(Target::Control, f, c));
   const auto [x, y] = f.clientOrigin(c);
   n.extents = place.at(x, y, c.width(), c.height());
   n.states = kShown;
@@ -290,24 +295,14 @@ void FormTree::Build::control(Form& f, svx::Control& c, NodeId parent, const Pla
         n.states |= bit(cb.listOpen() ? State::Expanded : State::Collapsed);
       }
       if (cb.style() != 2) {
-        Target field;
-        field.kind = Target::ComboField;
-        field.window = f.hWnd();
-        field.control = &c;
-        field.form = &f;
-        Node& t = add(id, &c, -2, Role::Text, std::move(field));
+        Node& t = add(id, &c, -2, Role::Text, Target::of(Target::ComboField, f, c));
         t.extents = nodes[id].extents;
         t.states = nodes[id].states & (kShown | kLive | bit(State::Focused));
         t.states |= bit(State::Editable) | bit(State::SingleLine) | bit(State::SelectableText);
         setText(t, cb.text(), &cb.edit());
         t.interfaces |= EditableTextInterface;
       }
-      Target list;
-      list.kind = Target::Control;
-      list.window = f.hWnd();
-      list.control = &c;
-      list.form = &f;
-      Node& l = add(id, &c, -3, Role::List, std::move(list));
+      Node& l = add(id, &c, -3, Role::List, Target::of(Target::Control, f, c));
       const bool open = !drops || cb.listOpen();
       const RenderRect r = drops ? cb.listRect() : RenderRect{x, y, c.width(), c.height()};
       l.extents = place.at(r);
@@ -348,11 +343,7 @@ void FormTree::Build::control(Form& f, svx::Control& c, NodeId parent, const Pla
 // A control a user control is made of (a data control's buttons): clicked
 // where it lies on its user control, which passes the click on.
 void FormTree::Build::part(Form& f, svx::Control& host, svx::Control& p, NodeId parent, const Place& place) {
-  Target target;
-  target.kind = Target::Part;
-  target.window = f.hWnd();
-  target.control = &host;
-  target.form = &f;
+  Target target = Target::of(Target::Part, f, host);
   target.rect = {p.left(), p.top(), p.width(), p.height()};
   const auto* button = dynamic_cast<const CommandButton*>(&p);
   const auto* label = dynamic_cast<const Label*>(&p);
@@ -568,8 +559,7 @@ std::vector<Event> FormTree::update() {
   std::vector<HWND> windows;
   for (HWND h : d.zOrder()) {
     const Window* w = d.find(h);
-    if (w && w->visible() && !w->isChild() && w->threadId == GetCurrentThreadId() && h != d.applicationWindow())
-      windows.push_back(h);
+    if (w && d.ownTopLevel(h, *w)) windows.push_back(h);
   }
   std::ranges::sort(windows);  // in the order they were made
   for (HWND h : windows) b.window(h);
