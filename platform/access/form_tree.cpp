@@ -402,19 +402,15 @@ void FormTree::Build::menu(Form& f, const EditMenu& m, NodeId parent, const Plac
   n.states = kShown | kLive;
   n.extents = place.at(m.rect());
   const NodeId id = n.id;
-  double top = m.rect().top + pixelsToTwips(RenderMenuFrame);
   for (int e = 0; e < static_cast<int>(EditMenu::kEntries.size()); ++e) {
     const std::u16string_view caption = EditMenu::kEntries[static_cast<std::size_t>(e)].caption;
-    const double h = pixelsToTwips(caption.empty() ? RenderMenuSeparatorHeight : RenderMenuItemHeight);
     Target item;
     item.kind = Target::MenuItem;
     item.window = f.hWnd();
     item.form = &f;
     item.item = e;
     Node& i = add(id, &f, -100 - e, caption.empty() ? Role::Separator : Role::MenuItem, std::move(item));
-    i.extents = place.at(m.rect().left + pixelsToTwips(RenderMenuFrame), top,
-                         m.rect().width - pixelsToTwips(2 * RenderMenuFrame), h);
-    top += h;
+    i.extents = place.at(m.entryRect(e));
     i.states = kShown;
     if (caption.empty()) continue;
     i.name = shownCaption(caption);

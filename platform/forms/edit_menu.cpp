@@ -50,6 +50,12 @@ int EditMenu::entryAt(double x, double y) const {
   return -1;
 }
 
+RenderRect EditMenu::entryRect(int entry) const {
+  const auto [top, height] = entryBand(entry);
+  return {rect_.left + pixelsToTwips(RenderMenuFrame), rect_.top + pixelsToTwips(top),
+          rect_.width - pixelsToTwips(2 * RenderMenuFrame), pixelsToTwips(height)};
+}
+
 bool EditMenu::enabled(int entry) const {
   if (entry < 0 || entry >= static_cast<int>(kEntries.size()) || isSeparator(entry)) return false;
   return enabled_[static_cast<std::size_t>(entry)];

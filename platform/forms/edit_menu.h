@@ -50,6 +50,9 @@ class EditMenu {
   bool contains(double x, double y) const;
   // The entry at a point of the form's client area (-1: none, or a separator).
   int entryAt(double x, double y) const;
+  // Where an entry (a separator too) lies in the form's client area (twips):
+  // its band of the menu, inside the menu's frame.
+  RenderRect entryRect(int entry) const;
   // Whether an entry can act (as the menu opened).
   bool enabled(int entry) const;
   int marked() const { return marked_; }

@@ -537,6 +537,25 @@ TEST(EditMenuPlacement, TheMenuStaysInsideTheClientAreaAndHugsTheFarEdgeWhereNei
   }
 }
 
+TEST(EditMenuPlacement, TheEntriesRectsTileTheMenuInsideItsFrameAndAPointThereFindsTheEntry) {
+  const EditMenu m({}, pixelsToTwips(40), pixelsToTwips(25), pixelsToTwips(400), pixelsToTwips(400));
+  const RenderRect menu = m.rect();
+  const double frame = pixelsToTwips(RenderMenuFrame);
+  double top = menu.top + frame;
+  for (int e = 0; e < static_cast<int>(EditMenu::kEntries.size()); ++e) {
+    const RenderRect r = m.entryRect(e);
+    EXPECT_DOUBLE_EQ(r.left, menu.left + frame);
+    EXPECT_DOUBLE_EQ(r.width, menu.width - 2 * frame);
+    EXPECT_DOUBLE_EQ(r.top, top) << e;
+    top += r.height;
+    const bool separator = EditMenu::command(e) == EditCommand::None;
+    EXPECT_EQ(r.height, pixelsToTwips(separator ? RenderMenuSeparatorHeight : RenderMenuItemHeight));
+    EXPECT_EQ(m.entryAt(r.left + r.width / 2, r.top + r.height / 2), separator ? -1 : e);
+    EXPECT_EQ(m.entryAt(r.left + 1, r.top + r.height - 1), separator ? -1 : e);
+  }
+  EXPECT_DOUBLE_EQ(top + frame, menu.top + menu.height);
+}
+
 TEST_F(TextEditTest, TheContextMenuGreysWhatCannotActOnTheField) {
   struct Case {
     const char* what;
