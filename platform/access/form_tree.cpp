@@ -36,12 +36,7 @@ int32_t charOffset(std::u16string_view s, int32_t index) {
   return static_cast<int32_t>(codePoints(s.substr(0, static_cast<std::size_t>(index))).size());
 }
 int32_t unitIndex(std::u16string_view s, int32_t offset) {
-  int32_t chars = 0;
-  for (std::size_t i = 0; i < s.size(); ++i, ++chars) {
-    if (chars >= offset) return static_cast<int32_t>(i);
-    if (s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size()) ++i;
-  }
-  return static_cast<int32_t>(s.size());
+  return static_cast<int32_t>(svx::unitIndex(s, static_cast<std::size_t>(std::max(0, offset))));
 }
 
 std::string shownCaption(std::u16string_view caption, bool marks = true) {

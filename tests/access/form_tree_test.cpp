@@ -166,6 +166,35 @@ TEST_F(FormTreeTest, WhatANodeCannotDoIsRefused) {
   EXPECT_FALSE(tree.doAction(999999, 0));
 }
 
+TEST_F(FormTreeTest, AReadersCharacterOffsetsCountAPairAsOneCharacterAndALoneHalfAsOne) {
+  auto& text = form->add<TextBox>(u"Text", 1, 60, 60);
+  form->show();
+  struct Case {
+    std::u16string text;
+    int32_t start, end;           // characters, as a reader counts them
+    int32_t selStart, selLength;  // UTF-16 units
+  } cases[] = {
+      {u"a\U0001F600b", 1, 2, 1, 2},      // a pair
+      {u"a\U0001F600b", 2, 3, 3, 1},
+      {u"ab\xD800", 2, 3, 2, 1},          // a lone high half at the end
+      {u"\xD800" u"bc", 1, 2, 1, 1},      // a lone high half before a character
+      {u"\xD800\U0001F600x", 1, 2, 1, 2},  // before a pair
+      {u"\xDC00" u"bc", 1, 3, 1, 2},      // a lone low half
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.text) + " " + std::to_string(c.start) + ".." + std::to_string(c.end));
+    text.setText(c.text);
+    update();
+    const Node& field = node(Role::Text, "");
+    ASSERT_TRUE(tree.selectText(field.id, c.start, c.end));
+    update();
+    EXPECT_EQ(text.selStart(), c.selStart);
+    EXPECT_EQ(text.selLength(), c.selLength);
+    EXPECT_EQ(node(Role::Text, "").selectionStart, c.start);
+    EXPECT_EQ(node(Role::Text, "").selectionEnd, c.end);
+  }
+}
+
 // A user control made of two buttons, which tells which one was clicked.
 class Pager : public UserControl {
  public:
