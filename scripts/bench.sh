@@ -3,7 +3,8 @@
 # goal: the median of three repetitions, interleaved in random order so that
 # a drift of the machine's speed touches every benchmark alike. Figures that
 # are ratios compare two benchmarks of the same run; the data walks against
-# Python come from one benchmark each, which walks in turn with Python.
+# Python, and the memory per control, come from one benchmark each, which
+# measures in turn with its peer and reports both as counters.
 # Usage: scripts/bench.sh [--quick]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +33,7 @@ python3 - "$out" <<'PY'
 import glob, json, os, sys
 
 results = {}
-peers = {}  # a walk's counter per_python: its time over Python's, walked in turn
+counters = {}  # each benchmark's record: its counters (per_python, bytes per control) by name
 for path in glob.glob(os.path.join(sys.argv[1], "*.json")):
     try:
         data = json.load(open(path))
@@ -47,8 +48,7 @@ for path in glob.glob(os.path.join(sys.argv[1], "*.json")):
         if "per_item" in b:  # seconds per item, for batched script loops
             ns = b["per_item"] * 1e9
         results[b["name"]] = ns
-        if "per_python" in b:
-            peers[b["name"]] = b["per_python"]
+        counters[b["name"]] = b
 
 asked = set()  # every benchmark a figure below reads
 
@@ -60,10 +60,17 @@ def ratio(a, b):
     x, y = ns(a), ns(b)
     return x and y and x / y
 
-def beside_python(walk):
-    name = walk + "/manual_time"
+def counter(name, key):
     asked.add(name)
-    return peers.get(name)
+    return counters.get(name, {}).get(key)
+
+def counter_ratio(name, a, b):
+    x, y = counter(name, a), counter(name, b)
+    return x and y and x / y
+
+# A walk's per_python: its time over Python's, walked in turn.
+def beside_python(walk):
+    return counter(walk + "/manual_time", "per_python")
 
 def fmt(v):
     if v is None: return "missing"
@@ -71,6 +78,7 @@ def fmt(v):
     if v >= 1e3: return "%.2f us" % (v / 1e3)
     return "%.0f ns" % v
 
+memory = "BM_MemoryPerControlOnX11/iterations:3"
 # figure, measured (ns or ratio), goal, unit
 rows = [
     ("call by name on Dialog (property get), in process", ns("BM_DialogPropertyGetByName"), 100, "ns"),
@@ -124,14 +132,25 @@ rows = [
      ratio("BM_ListOfInstalledPrinters/case:2/MB:0", "BM_LibcupsListDests/case:2"), 1.5, "x"),
     ("ListOfInstalledPrinters, private scheduler, process holding 130 MB more / not",
      ratio("BM_ListOfInstalledPrinters/case:2/MB:130", "BM_ListOfInstalledPrinters/case:2/MB:0"), 1.5, "x"),
+    # Memory per control once drawn on a form under a private Xvfb: the
+    # growth of the process's anonymous memory over 200 controls of 100 x 100
+    # pixels, a picture box beside a text box, the other family with a window.
+    ("picture box on X11, memory per control / text box's",
+     counter_ratio(memory, "picture_bytes", "text_bytes"), 1.5, "x"),
 ]
-# Ratios shown without a goal: what a figure above rests on.
+# Figures shown without a goal: what a figure above rests on.
 notes = [
     ("walk by name, the script engine alone (traps that answer at once) / Python's sqlite3 cursor",
      beside_python("DataWalkEngineFloor")),
     ("one log record / open, append and close", ratio("BM_WriteLogLine", "BM_OpenAppendClose")),
     ("  floor: open, check type and size, append and close / open, append and close",
      ratio("BM_OpenCheckAppendClose", "BM_OpenAppendClose")),
+    ("picture box on X11, memory per control / label's (a label has no window)",
+     counter_ratio(memory, "picture_bytes", "label_bytes")),
+    ("  picture box on X11, memory per control", counter(memory, "picture_bytes"), "kB"),
+    ("  text box on X11, memory per control", counter(memory, "text_bytes"), "kB"),
+    ("  label on X11, memory per control", counter(memory, "label_bytes"), "kB"),
+    ("  the X server's memory per picture box", counter(memory, "picture_server_bytes"), "kB"),
 ]
 print("%-70s %14s %12s %8s  %s" % ("figure", "measured", "goal", "ratio", ""))
 failed = 0
@@ -144,8 +163,11 @@ for figure, value, goal, unit in rows:
     ok = ratio <= 1.0
     failed += not ok
     print("%-70s %14s %12s %8.2f  %s" % (figure, shown, goal_shown, ratio, "ok" if ok else "OVER"))
-for figure, value in notes:
-    print("%-70s %14s" % (figure, "missing" if value is None else "%.2f x" % value))
+for figure, value, *unit in notes:  # a ratio, or bytes shown in kB
+    if value is None: shown = "missing"
+    elif unit == ["kB"]: shown = "%.2f kB" % (value / 1e3)
+    else: shown = "%.2f x" % value
+    print("%-70s %14s" % (figure, shown))
 print()
 print("other benchmarks:")
 for name in sorted(results):

@@ -25,6 +25,7 @@
 #include "platform/forms/list_box.h"
 #include "platform/forms/text_box.h"
 #include "platform/forms/person.h"
+#include "platform/forms/picture_box.h"
 #include "platform/graphics/form_render.h"
 #include "platform/graphics/image_codec.h"
 #include "platform/shell/shell.h"
@@ -163,6 +164,31 @@ TEST_F(X11DisplayTest, TheWindowHasTheCaptionTheClientSizeAndThePixelsOfTheSnaps
     return shown == expected;
   });
   EXPECT_TRUE(same) << "the window's pixels differ from the snapshot's client area";
+}
+
+// A picture box nothing was drawn on is shown as its colour without holding
+// an image; it makes one when something is drawn on it.
+TEST_F(X11DisplayTest, APictureBoxHoldsNoImageOnTheScreenUntilSomethingIsDrawnOnIt) {
+  attach();
+  PictureBox& box = add<PictureBox>(u"PictureCtrl", 240, 240, 1500, 1500);  // 16,16 .. 116,116 pixels
+  box.setBackColor(0x0000FF);
+  form->show(false);
+  const HWND h = form->hWnd();
+  serveUntil([&] { return x11->viewable(h) && x11->framesPainted() > 0; });
+  const uint32_t w = x11->windowOf(h);
+  ASSERT_NE(w, 0u);
+  const auto shows = [&](int x, int y, uint32_t rgb) {
+    return eventually([&] { return (person->pixels(w, 120, 120).at(x, y) & 0xFFFFFFu) == rgb; });
+  };
+  EXPECT_TRUE(shows(66, 66, 0xFF0000u));
+  EXPECT_TRUE(box.surface().untouched());
+
+  const uint64_t frames = x11->framesPainted();
+  box.surface().Line(0, 0, 600, 600, 0x00FF00, LineShape::FilledBox);
+  serveUntil([&] { return x11->framesPainted() > frames; });
+  EXPECT_FALSE(box.surface().untouched());
+  EXPECT_TRUE(shows(30, 30, 0x00FF00u));
+  EXPECT_TRUE(shows(66, 66, 0xFF0000u));
 }
 
 TEST_F(X11DisplayTest, TheCloseBoxIsACloseByTheUser) {

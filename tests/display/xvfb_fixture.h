@@ -33,6 +33,7 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
   bool running() const { return pid_ > 0 && !name_.empty(); }
   const std::string& name() const { return name_; }  // ":N"
+  int pid() const { return pid_; }
 
  private:
   int pid_ = -1;
