@@ -231,6 +231,7 @@ bool X11Display::Impl::event(xcb_generic_event_t* ev) {
     case XCB_MAP_NOTIFY:
     case XCB_UNMAP_NOTIFY:
     case XCB_DESTROY_NOTIFY:
+    case XCB_REPARENT_NOTIFY:
     case XCB_CONFIGURE_NOTIFY:
       return windowEvent(ev);
     case XCB_PROPERTY_NOTIFY: {

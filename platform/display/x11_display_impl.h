@@ -116,6 +116,17 @@ struct X11Display::Impl {
     WindowRect placed;       // the outer rect the window stands at (asked for, or reported), 96 dpi
     FrameInsets extents;     // the frame around the client area: the window manager's, or the runtime's
     std::optional<std::pair<int, int>> clientOrigin;  // the client area on the screen, as last reported
+    // The window's parent (the manager's frame, or the root), and the last
+    // configure report of each kind (real, synthetic) followed once it is
+    // managed, with the parent then.
+    xcb_window_t parent = 0;
+    struct Report {
+      int16_t x = 0, y = 0;
+      uint16_t width = 0, height = 0, border = 0;
+      xcb_window_t parent = 0;
+      bool operator==(const Report&) const = default;
+    };
+    std::array<std::optional<Report>, 2> lastReport;
     int clientW = 0, clientH = 0;  // client pixels at 96 dpi
     int deviceW = 0, deviceH = 0;  // the X11 window's size
     // The size state (0 normal, 1 minimised, 2 maximised) the window manager

@@ -200,13 +200,18 @@ void X11Display::Impl::followConfigure(HWND hwnd, Shown& s, const xcb_configure_
   // server. Either may be the manager's own move, a size with it or not.
   const bool placed = windowManager && s.managed;
   if (placed) {
-    if (synthetic)
+    // A report that repeats the last one of its kind (a drag's stream of
+    // them) is not measured again: the window stands in its parent as it did.
+    const Shown::Report report{e.x, e.y, e.width, e.height, e.border_width, s.parent};
+    const bool repeated = std::exchange(s.lastReport[synthetic], report) == report && s.clientOrigin;
+    if (synthetic) {
       s.clientOrigin = std::pair<int, int>{logicalGeometry(e.x + e.border_width), logicalGeometry(e.y + e.border_width)};
-    else if (const auto origin = screenOrigin(s.id))
-      s.clientOrigin = origin;
+    } else if (!repeated) {
+      if (const auto origin = screenOrigin(s.id)) s.clientOrigin = origin;
+    }
     // A frame no property reports is measured again: it may have changed
     // with the window (a tiling manager's border, a title bar).
-    if (!extentsProperty) followExtents(hwnd, s);
+    if (!extentsProperty && !repeated) followExtents(hwnd, s);
   }
   WindowRect r = asked(s);
   r.cx = std::max(1, logicalGeometry(e.width));

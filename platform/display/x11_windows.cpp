@@ -197,6 +197,7 @@ void X11Display::Impl::create(HWND hwnd, Shown& s, const Window& w) {
   xcb_create_window(conn, XCB_COPY_FROM_PARENT, s.id, screen->root, static_cast<int16_t>(x),
                     static_cast<int16_t>(y), static_cast<uint16_t>(s.deviceW), static_cast<uint16_t>(s.deviceH), 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, mask, values.data());
+  s.parent = screen->root;
   byWindow[s.id] = hwnd;
   const xcb_atom_t protocols = atom(WM_DELETE_WINDOW_);
   setProperty(s.id, atom(WM_PROTOCOLS_), XCB_ATOM_ATOM, 32, 1, &protocols);
@@ -403,6 +404,11 @@ bool X11Display::Impl::windowEvent(xcb_generic_event_t* ev) {
     }
     case XCB_DESTROY_NOTIFY:
       return destroyedFromOutside(reinterpret_cast<xcb_destroy_notify_event_t*>(ev)->window);
+    case XCB_REPARENT_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(ev);
+      if (auto it = shown.find(target(e->window)); it != shown.end()) it->second.parent = e->parent;
+      return false;
+    }
     case XCB_CONFIGURE_NOTIFY: {
       auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
       auto it = shown.find(target(e->window));
