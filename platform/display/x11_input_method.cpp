@@ -56,7 +56,9 @@ struct X11Display::Impl::InputMethod {
   XIC ic = nullptr;
   xcb_window_t focus = 0;
   bool focused = false;
-  bool keysWanted = false;  // the server said which key events it takes
+  // Whether the server takes key presses in this context: asked once, as
+  // the answer waits for the server.
+  std::optional<bool> keysWanted;
   std::optional<std::pair<int, int>> spot;  // the caret's place last given
   // The text being composed and the caret within it, in the window that
   // had the focus then.
@@ -113,7 +115,7 @@ struct X11Display::Impl::InputMethod {
     m->ic = nullptr;
     m->focus = 0;
     m->focused = false;
-    m->keysWanted = false;
+    m->keysWanted.reset();
     m->spot.reset();
     m->composition.clear();
     m->composingIn = 0;
@@ -207,7 +209,7 @@ struct X11Display::Impl::InputMethod {
     }
     focus = 0;
     focused = false;
-    keysWanted = false;
+    keysWanted.reset();
     spot.reset();
   }
 
@@ -371,11 +373,10 @@ void X11Display::Impl::followTextFocus() {
   InputMethod& m = *inputMethod;
   xcb_window_t typing = 0;
   std::optional<std::pair<int, int>> caret;
-  for (const auto& [hwnd, s] : shown)
-    if (s.id == focusWindow && s.caret) {
-      typing = s.id;
-      caret = s.caret;
-    }
+  if (auto it = shown.find(target(focusWindow)); it != shown.end() && it->second.caret) {
+    typing = it->second.id;
+    caret = it->second.caret;
+  }
   // The caret's place goes with the focus, as a text field takes it, not
   // at each key: a request waits for the server's answer, and a server that
   // sent a key back waits for the program's.
@@ -391,7 +392,7 @@ void X11Display::Impl::followTextFocus() {
   m.follow(typing, caret);
   if (m.ic && !m.keysWanted) {
     unsigned long wanted = 0;
-    if (!XGetICValues(m.ic, XNFilterEvents, &wanted, nullptr)) m.keysWanted = (wanted & KeyPressMask) != 0;
+    m.keysWanted = !XGetICValues(m.ic, XNFilterEvents, &wanted, nullptr) && (wanted & KeyPressMask) != 0;
   }
   XFlush(m.dpy);
 }
@@ -434,7 +435,8 @@ void X11Display::Impl::showComposition(xcb_window_t w, RenderItem& item) const {
 bool X11Display::inputMethodTakesKeys(HWND hwnd) const {
   const auto& m = impl_->inputMethod;
   auto it = impl_->shown.find(hwnd);
-  return m && m->ic && m->focused && m->keysWanted && it != impl_->shown.end() && m->focus == it->second.id;
+  return m && m->ic && m->focused && m->keysWanted.value_or(false) && it != impl_->shown.end() &&
+         m->focus == it->second.id;
 }
 
 std::u16string X11Display::composition(HWND hwnd) const {
