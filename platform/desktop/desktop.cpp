@@ -656,8 +656,9 @@ void Desktop::setMessageHandler(HWND hwnd, MessageHandler handler) {
 LRESULT Desktop::deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool posted) {
   Window* w = find(hwnd);
   if (!w) return 0;
-  w->log.push_back(MessageRecord{msg, wParam, lParam, posted});
-  if (w->log.size() > Window::kMessageLogSize) w->log.pop_front();
+  if (!w->log) w->log = std::make_unique<std::deque<MessageRecord>>();
+  w->log->push_back(MessageRecord{msg, wParam, lParam, posted});
+  if (w->log->size() > Window::kMessageLogSize) w->log->pop_front();
   // A copy: the handler may destroy the window or replace its own handler.
   MessageHandler handler = w->handler;
   return handler ? handler(hwnd, msg, wParam, lParam) : 0;
@@ -666,7 +667,7 @@ LRESULT Desktop::deliver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool
 const std::deque<MessageRecord>& Desktop::messages(HWND hwnd) const {
   static const std::deque<MessageRecord> none;
   const Window* w = find(hwnd);
-  return w ? w->log : none;
+  return w && w->log ? *w->log : none;
 }
 
 void Desktop::installTaskbar() {

@@ -27,6 +27,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -114,7 +115,9 @@ struct Window {
   MessageHandler handler;
   ChildWindows children;           // in order; one leaves in constant time
   size_t childSlot = ChildWindows::npos;
-  std::deque<MessageRecord> log;   // the last kMessageLogSize messages
+  // The last kMessageLogSize messages, made at the first one: a window that
+  // gets none (most controls' windows) holds no log.
+  std::unique_ptr<std::deque<MessageRecord>> log;
 
   static constexpr std::size_t kMessageLogSize = 256;
 

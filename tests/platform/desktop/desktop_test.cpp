@@ -225,6 +225,18 @@ TEST_F(DesktopTest, TaskbarRecordsShellHookMessagesAndButtons) {
   EXPECT_EQ(FindWindowExA(0, 0, "Shell_TrayWnd", nullptr), 0);
 }
 
+// A window that gets no message (most controls' windows) holds no log; the
+// log keeps the last messages only.
+TEST_F(DesktopTest, AWindowHoldsAMessageLogFromItsFirstMessageAndABoundedOne) {
+  const HWND list = makeWindow("ListBox");
+  EXPECT_EQ(desktop().find(list)->log, nullptr);
+  EXPECT_TRUE(desktop().messages(list).empty());
+  for (int i = 0; i < 300; ++i) SendMessageA(list, WM_USER, static_cast<WPARAM>(i), 0);
+  ASSERT_EQ(desktop().messages(list).size(), Window::kMessageLogSize);
+  EXPECT_EQ(desktop().messages(list).front().wParam, 300 - Window::kMessageLogSize);
+  EXPECT_EQ(desktop().messages(list).back().wParam, 299u);
+}
+
 TEST_F(DesktopTest, SentMessagesReachTheHandlerAndPostedOnesWaitForTheLoop) {
   const HWND list = makeWindow("ListBox");
   std::vector<WPARAM> extents;
