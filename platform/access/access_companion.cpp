@@ -6,12 +6,13 @@
 #include <string>
 
 #include "platform/access/form_tree.h"
+#include "platform/files/program_module.h"
 
 namespace svx::access {
 
 namespace {
 
-namespace fs = std::filesystem;
+constexpr const char* kAccessModule = "sorvanelix-atspi.so";
 
 class AccessCompanion final : public DisplayCompanion {
  public:
@@ -48,12 +49,7 @@ class AccessCompanion final : public DisplayCompanion {
     const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     const char* direct = std::getenv("AT_SPI_BUS_ADDRESS");
     if ((!session || !*session) && (!direct || !*direct)) return;
-    for (const fs::path& file : accessModuleFiles()) {
-      std::error_code ec;
-      if (!fs::is_regular_file(file, ec)) continue;
-      module_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (module_) break;
-    }
+    module_ = openProgramModule(kAccessModule);
     if (!module_) return;
     auto start = reinterpret_cast<StartBridge>(dlsym(module_, kStartBridge));
     if (!start) return;
@@ -70,15 +66,6 @@ class AccessCompanion final : public DisplayCompanion {
 };
 
 }  // namespace
-
-std::vector<fs::path> accessModuleFiles() {
-  std::vector<fs::path> files;
-  std::error_code ec;
-  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec && program.has_parent_path()) files.push_back(program.parent_path() / ".." / SVX_ACCESS_MODULE);
-  files.push_back(SVX_ACCESS_MODULE_INSTALLED);
-  return files;
-}
 
 std::unique_ptr<DisplayCompanion> makeAccessCompanion(double scale) {
   return std::make_unique<AccessCompanion>(scale);

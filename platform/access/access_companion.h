@@ -5,9 +5,7 @@
 // on the tree of the shown windows, and served by the message loop.
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <vector>
 
 #include "platform/desktop/display.h"
 
@@ -16,8 +14,5 @@ namespace svx::access {
 // The companion for the attached display (the host attaches it to a display
 // on a screen); `scale`: the screen's device pixels per 96-dpi pixel.
 std::unique_ptr<DisplayCompanion> makeAccessCompanion(double scale);
-// Where the module is looked for: beside the program (a build tree, a moved
-// installation), then below the configured prefix.
-std::vector<std::filesystem::path> accessModuleFiles();
 
 }  // namespace svx::access

@@ -29,6 +29,7 @@ constexpr std::array standardErrors = {
     StandardError{err::DivisionByZero, u"Division by zero"},
     StandardError{err::TypeMismatch, u"Type mismatch"},
     StandardError{28, u"Out of stack space"},
+    StandardError{err::ErrorLoadingDll, u"Error in loading DLL"},
     StandardError{err::BadFileNameOrNumber, u"Bad file name or number"},
     StandardError{err::FileNotFound, u"File not found"},
     StandardError{err::BadFileMode, u"Bad file mode"},

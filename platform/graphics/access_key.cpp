@@ -1,8 +1,21 @@
 #include "platform/graphics/access_key.h"
 
-#include <glib.h>
+#include <locale.h>
+#include <wctype.h>
 
 namespace svx {
+
+namespace {
+
+// Unicode's upper case of a character, from the C library's C.UTF-8 locale
+// (the process's own locale may know only ASCII); ASCII alone without it.
+char16_t upperCase(char16_t c) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  if (utf8) return static_cast<char16_t>(towupper_l(c, utf8));
+  return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
+
+}  // namespace
 
 AccessKeyText parseAccessKey(std::u16string_view caption) {
   AccessKeyText out;
@@ -20,7 +33,7 @@ AccessKeyText parseAccessKey(std::u16string_view caption) {
     }
     if (out.underlined < 0) {
       out.underlined = static_cast<int>(out.shown.size());
-      out.key = static_cast<char16_t>(g_unichar_toupper(next));
+      out.key = upperCase(next);
     }
     out.shown += next;
   }

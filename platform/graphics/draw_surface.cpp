@@ -8,6 +8,7 @@
 
 #include "platform/automation/error.h"
 #include "platform/graphics/cairo_util.h"
+#include "platform/graphics/rendering.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/graphics/units.h"
 
@@ -621,14 +622,14 @@ void DrawSurface::Print(std::u16string_view text, bool endLine) {
         cairo_save(cr);
       }
       const double px = pixelX(currentX_), py = pixelY(currentY_);
-      const int width = gfx::lineWidth(font_, lines[i]);
+      const int width = rendering().lineWidth(font_, lines[i]);
       if (!fontTransparent_ && width > 0) {
         gfx::setSourceRgb(cr, oleColorToRgb(backColor_));
         cairo_rectangle(cr, std::round(px), std::round(py), width, lineHeight);
         cairo_fill(cr);
       }
       gfx::setSourceRgb(cr, rgb);
-      gfx::drawLine(cr, font_, lines[i], std::round(px), std::round(py));
+      rendering().drawLine(cr, font_, lines[i], std::round(px), std::round(py));
       currentX_ += unitsFromPixelsX(width);
     }
     if (vector_) cairo_restore(cr);

@@ -1,4 +1,4 @@
-#include "platform/graphics/form_render.h"
+#include "platform/graphics/pango_render.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "platform/graphics/text_layout.h"
 #include "platform/graphics/units.h"
 
-namespace svx {
+namespace svx::gfx {
 
 namespace {
 
@@ -219,7 +219,7 @@ class Renderer {
   // `underlined` (an access key) underlined.
   void text(std::u16string_view s, const Font& font, const Box& b, uint32_t rgb, Align align, int underlined = -1) {
     if (s.empty()) return;
-    const int lineHeight = fontLineHeight(font);
+    const int lineHeight = gfx::lineHeight(font);
     const auto lines = gfx::splitLines(s);
     double y = b.y + std::max(0.0, std::floor((b.h - lineHeight * static_cast<double>(lines.size())) / 2));
     gfx::setSourceRgb(cr_, rgb);
@@ -305,7 +305,7 @@ class Renderer {
     pango_layout_index_to_pos(layout.get(), byteOffset(s, caret), &pos);
     const double x = std::floor(left + pos.x / double(PANGO_SCALE));
     const double y = top + pos.y / double(PANGO_SCALE);
-    const double h = std::max(pos.height / double(PANGO_SCALE), double(fontLineHeight(font)));
+    const double h = std::max(pos.height / double(PANGO_SCALE), double(gfx::lineHeight(font)));
     fill({std::min(x, b.x + b.w - 1), y, 1, h}, markColour);
     caret_ = CaretPlace{std::min(x, b.x + b.w - 1), y, h};
   }
@@ -428,7 +428,7 @@ class Renderer {
   void listBox(const RenderItem& it, const Box& b) {
     fill(b, rgbOf(it.backColor, fieldColour));
     frame(b, borderColour);
-    const int lineHeight = fontLineHeight(it.font);
+    const int lineHeight = gfx::lineHeight(it.font);
     const ListBoxLayout l = listBoxLayout(b.w, b.h, lineHeight, static_cast<int>(it.items.size()), it.topIndex,
                                           it.horizontalExtent, it.scrollLeft);
     const Box rows{b.x + l.rowsLeft, b.y + l.rowsTop, l.rowsWidth, l.rowsHeight};
@@ -625,7 +625,7 @@ class Renderer {
           cairo_restore(cr_);
           return b;
         }
-        const TextBoxLayout l = textBoxScroll(it.text, it.font, b.w, b.h, it.scrollBars, it.topIndex, it.scrollLeft);
+        const TextBoxLayout l = gfx::textBoxScroll(it.text, it.font, b.w, b.h, it.scrollBars, it.topIndex, it.scrollLeft);
         const Box area{b.x + l.textLeft, b.y + l.textTop, l.textWidth, l.textHeight};
         cairo_save(cr_);
         cairo_rectangle(cr_, area.x, area.y, area.w, area.h);
@@ -663,14 +663,14 @@ class Renderer {
         text(c.shown, it.font, {mark.x + s + 4, b.y, b.w - s - 5, b.h}, textColour(it, 0), Align::Left, c.underlined);
         if (it.focused && !c.shown.empty()) {
           const double tw = std::min<double>(gfx::lineWidth(it.font, c.shown) + 4, b.w - s - 3);
-          const double th = std::min<double>(fontLineHeight(it.font) + 2, b.h);
+          const double th = std::min<double>(gfx::lineHeight(it.font) + 2, b.h);
           focusRect({mark.x + s + 2, b.y + std::floor((b.h - th) / 2), tw, th});
         }
         return b;
       }
       case RenderKind::Frame: {
         fill(b, back);
-        const int lineHeight = fontLineHeight(it.font);
+        const int lineHeight = gfx::lineHeight(it.font);
         const double top = b.y + lineHeight / 2.0;
         frame({b.x, top, b.w, b.y + b.h - top}, shadowColour);
         frame({b.x + 1, top + 1, b.w - 1, b.y + b.h - top - 1}, lightColour);
@@ -712,7 +712,7 @@ class Renderer {
           focusRect(field);
         } else if (it.focused) {
           // An editable combo with the focus: the caret and the selection, as a text box shows them.
-          const int lineHeight = fontLineHeight(it.font);
+          const int lineHeight = gfx::lineHeight(it.font);
           const double top = b.y + std::max(0.0, std::floor((b.h - lineHeight) / 2));
           wrapped(it.text, it.font, {textBox.x, top, textBox.w, static_cast<double>(lineHeight)}, textColour(it, 0),
                   it.caret, 0, it.selectionStart, it.selectionLength, false, it.scrollLeft, -1, it.compositionStart,
@@ -859,8 +859,6 @@ double textCaretX(std::u16string_view text, const Font& font, double width, int 
   return x / double(PANGO_SCALE);
 }
 
-double comboTextWidth(double width) { return width - std::min<double>(ScrollBarThickness, width / 2) - 5; }
-
 int fieldScroll(std::u16string_view text, const Font& font, double shown, int caret, int scrollLeft) {
   // The caret at the start of left-to-right text, unscrolled: it stays in
   // sight without measuring (text set by a program, a form being built).
@@ -870,7 +868,7 @@ int fieldScroll(std::u16string_view text, const Font& font, double shown, int ca
   const int width = std::max(1, static_cast<int>(shown));
   // Room for the caret after the last character.
   const int most = std::max(0, gfx::lineWidth(font, text) + 1 - width);
-  const int x = static_cast<int>(textCaretX(text, font, -1, std::clamp<int>(caret, 0, static_cast<int>(text.size()))));
+  const int x = static_cast<int>(gfx::textCaretX(text, font, -1, std::clamp<int>(caret, 0, static_cast<int>(text.size()))));
   if (x < scrollLeft) scrollLeft = x - width / 4;
   else if (x >= scrollLeft + width) scrollLeft = x - width + width / 4;
   return std::clamp(scrollLeft, 0, most);
@@ -881,7 +879,7 @@ TextBoxLayout textBoxScroll(std::u16string_view text, const Font& font, double w
   TextBoxLayout l = textBoxLayout(width, height, scrollBars);
   PangoLayout* layout = measured(font, text, l.wraps() ? l.textWidth : -1);
   if (l.vertical) {
-    const int rows = std::max(1, static_cast<int>(l.textHeight) / std::max(1, fontLineHeight(font)));
+    const int rows = std::max(1, static_cast<int>(l.textHeight) / std::max(1, gfx::lineHeight(font)));
     l.vertical->max = std::max(0, pango_layout_get_line_count(layout) - rows);
     l.vertical->value = std::clamp(topLine, 0, l.vertical->max);
     l.vertical->page = rows;
@@ -925,7 +923,7 @@ RasterImage renderItems(const RenderItem& root, double scale, std::optional<Care
 }
 
 RasterImage renderClientArea(const RenderItem& form, double scale, std::optional<CaretPlace>* caret) {
-  const RasterImage whole = renderItems(form, scale, caret);
+  const RasterImage whole = gfx::renderItems(form, scale, caret);
   if (caret && *caret) {
     (*caret)->x -= RenderFrameBorder;
     (*caret)->y -= RenderFrameBorder + RenderCaptionHeight;
@@ -941,10 +939,4 @@ RasterImage renderClientArea(const RenderItem& form, double scale, std::optional
   return client;
 }
 
-void renderItemsToPng(const RenderItem& root, const std::filesystem::path& file) {
-  // Written whole or not at all (75): a full disk or the file size limit
-  // leaves no cut-off picture behind and does not end the process.
-  writeWholeFile(file.string(), encodePng(renderItems(root)));
-}
-
-}  // namespace svx
+}  // namespace svx::gfx

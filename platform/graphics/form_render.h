@@ -8,6 +8,7 @@
 // after it, in vector order (the last one on top).
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -154,7 +155,7 @@ enum class LineMove { Start, End, Up, Down };
 int textLineMove(std::u16string_view text, const Font& font, double width, int index, LineMove move, int lines = 1);
 double textCaretX(std::u16string_view text, const Font& font, double width, int index);
 // The width of the text in a combo box `width` pixels wide, left of its button.
-double comboTextWidth(double width);
+inline double comboTextWidth(double width) { return width - std::min<double>(ScrollBarThickness, width / 2) - 5; }
 // A one-line field `shown` pixels wide that was scrolled `scrollLeft` pixels
 // to the left: how far it scrolls so that the caret at `caret` stays in
 // sight (by a quarter of the width past the edge it left), never further

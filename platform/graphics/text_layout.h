@@ -1,4 +1,5 @@
-// Pango layouts for drawing and measuring text (internal to platform/graphics).
+// Pango layouts for drawing and measuring text (internal to platform/graphics:
+// the rendering module's, rendering.h, except splitLines).
 #pragma once
 
 #include <string_view>
@@ -18,5 +19,8 @@ int lineWidth(const Font& font, std::u16string_view line);
 std::vector<std::u16string_view> splitLines(std::u16string_view text);
 // Draws one line with its top-left corner at (x, y) in the current source.
 void drawLine(cairo_t* cr, const Font& font, std::u16string_view line, double x, double y);
+// The height of a line and the average character width, in pixels.
+int lineHeight(const Font& font);
+double charWidth(const Font& font);
 
 }  // namespace svx::gfx
