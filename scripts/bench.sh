@@ -118,9 +118,10 @@ rows = [
      ratio("BM_ScriptSelectAllInAOneLineBox/100000", "BM_ScriptSelectAllInAOneLineBox/10000"), 3, "x"),
     ("Text set in a one-line box, 100,000 characters / 10,000",
      ratio("BM_ScriptSetTextOfAOneLineBox/100000", "BM_ScriptSetTextOfAOneLineBox/10000"), 12, "x"),
-    # Start-up, whole process, against the peers' Python.
+    # Start-up, whole process, the host as a user runs it against the peers'
+    # Python, started in turn (the median of the pairs' ratios).
     ("start-up: the host running an empty script / python3 -c pass",
-     ratio("BM_HostRunsAnEmptyScript/iterations:40/real_time", "BM_PythonPass/iterations:40/real_time"), 1, "x"),
+     beside_python("HostStartup/iterations:50"), 1, "x"),
     ("one log record / open, check type and size, append and close",
      ratio("BM_WriteLogLine", "BM_OpenCheckAppendClose"), 1.2, "x"),
     # ListOfInstalledPrinters against libcups asked directly in the same run.
