@@ -60,20 +60,22 @@ bool serveUntil(const std::function<bool()>& done, int ms) {
   return done();
 }
 
+// Loads a shown element of a family, as a script does.
+Control& add(DialogForm& form, BStrView family) {
+  Variant n, d;
+  std::vector<Variant> refs{Variant::missing(), Variant::byRef(n), Variant::byRef(d)};
+  const auto index = static_cast<int16_t>(form.invoke(BStr(u"Load") + BStr(family), InvokeKind::Method, refs).asI4());
+  Control& c = form.control(family, index);
+  c.setVisible(true);
+  return c;
+}
+
 Ref<DialogForm> sampleForm(int16_t& clicks) {
   auto form = makeRef<DialogForm>();
   form->load();
   form->setCaption(u"Benchmark");
-  auto add = [&](BStrView family) -> Control& {
-    Variant n, d;
-    std::vector<Variant> refs{Variant::missing(), Variant::byRef(n), Variant::byRef(d)};
-    const auto index = static_cast<int16_t>(form->invoke(BStr(u"Load") + BStr(family), InvokeKind::Method, refs).asI4());
-    Control& c = form->control(family, index);
-    c.setVisible(true);
-    return c;
-  };
-  for (int i = 0; i < 5; ++i) add(u"Text").move(240, 240 + i * 400, 2400, 315);
-  auto& ok = dynamic_cast<CommandButton&>(add(u"Command"));
+  for (int i = 0; i < 5; ++i) add(*form, u"Text").move(240, 240 + i * 400, 2400, 315);
+  auto& ok = dynamic_cast<CommandButton&>(add(*form, u"Command"));
   ok.move(240, 2400, 1200, 375);
   ok.setCaption(u"OK");
   form->connect(std::make_shared<FunctionSink>([&clicks](Object&, const EventInfo& ev, std::span<Variant>) {
@@ -183,14 +185,8 @@ std::optional<Held> heldPerControl(XScreen& s, BStrView family, std::string& err
   };
   const auto before = read();
   const uint64_t frames = s.x11->framesPainted();
-  for (int i = 0; i < kColumns * kRows; ++i) {
-    Variant n, d;
-    std::vector<Variant> refs{Variant::missing(), Variant::byRef(n), Variant::byRef(d)};
-    const auto index = static_cast<int16_t>(form->invoke(BStr(u"Load") + BStr(family), InvokeKind::Method, refs).asI4());
-    Control& c = form->control(family, index);
-    c.move(i % kColumns * kSide, i / kColumns * kSide, kSide, kSide);
-    c.setVisible(true);
-  }
+  for (int i = 0; i < kColumns * kRows; ++i)
+    add(*form, family).move(i % kColumns * kSide, i / kColumns * kSide, kSide, kSide);
   // Loaded between two pumps, they are all in the next frame.
   if (!serveUntil([&] { return s.x11->framesPainted() > frames; }, 10000)) {
     error = "no frame showed the loaded controls within 10 s";
