@@ -5,11 +5,9 @@
 #include <numbers>
 
 #include "platform/automation/error.h"
-#include "platform/files/regular_file.h"
 #include "platform/graphics/access_key.h"
 #include "platform/graphics/cairo_util.h"
 #include "platform/graphics/draw_surface.h"
-#include "platform/graphics/image_codec.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/graphics/units.h"
 
