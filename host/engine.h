@@ -12,6 +12,7 @@
 #include <duktape.h>
 
 #include <array>
+#include <deque>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -280,6 +281,11 @@ class Engine : public std::enable_shared_from_this<Engine> {
   std::array<RecentMember, 256> recentMembers{};
   // The default member of the class whose objects were called last.
   MemberCache defaultMember;
+  // Objects that a script sees as plain objects (ClassInfo::plainInScripts):
+  // what each member means, by the magic of its accessor or function, and
+  // each class's prototype, which the stash keeps.
+  std::deque<MemberEntry> plainMembers;
+  std::unordered_map<const ClassInfo*, void*> plainPrototypes;
   // The call trace (trace.h).
   bool trace = false;
   int traceDepth = 0;

@@ -1,6 +1,7 @@
 #include "host/objects.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -439,6 +440,47 @@ duk_ret_t callDefaultMember(duk_context* ctx) {
   });
 }
 
+// Pushes the value of `member`, a property get without required parameters,
+// of `obj`, whose script object's target is `target`.
+duk_ret_t pushPropertyValue(duk_context* ctx, Engine& e, Object& obj, const MemberEntry& member, void* target) {
+  if (!e.trace) {
+    // A number, or ASCII text given as bytes (already the engine's string),
+    // is pushed as it is.
+    const PeekedValue peeked = peekMemberValue(obj, *member.get);
+    if (peeked.kind == PeekedValue::Kind::Number) {
+      duk_push_number(ctx, peeked.number);
+      return 1;
+    }
+    if (peeked.kind == PeekedValue::Kind::Text && isAscii(peeked.text)) {
+      duk_push_lstring(ctx, peeked.text.data(), peeked.text.size());
+      return 1;
+    }
+    const Variant result = invokeMember(obj, *member.get, {});
+    pushResult(ctx, target, result);
+    return 1;
+  }
+  std::vector<Variant> none;
+  std::vector<BStr> noNames;
+  const Variant result = call(ctx, obj, member.get, member.name, InvokeKind::PropertyGet, none, noNames);
+  pushResult(ctx, target, result);
+  return 1;
+}
+
+// Assigns the value at valueIdx to the property `name` of `obj`.
+void setProperty(duk_context* ctx, Object& obj, const BStr& name, duk_idx_t valueIdx) {
+  std::vector<Variant> args;  // not a list: that would copy the value
+  args.push_back(toVariant(ctx, valueIdx, false));
+  const InvokeKind kind = args[0].vt() == VT_DISPATCH ? InvokeKind::PropertyPutRef : InvokeKind::PropertyPut;
+  std::vector<BStr> noNames;
+  const MemberInfo* m = obj.classInfo().find(name, kind);
+  try {
+    call(ctx, obj, m, name, kind, args, noNames);
+  } catch (const RuntimeError& e) {
+    if (!m && e.number() == err::MemberNotSupported) raiseNoMember(obj.classInfo(), name, kind);
+    throw;
+  }
+}
+
 // Proxy traps: (target, key[, value], receiver).
 duk_ret_t trapGet(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
@@ -470,27 +512,7 @@ duk_ret_t trapGet(duk_context* ctx) {
       pushBoundMember(ctx, 0, 1, obj, *member, spare);
       return 1;
     }
-    if (!e.trace) {
-      // A number, or ASCII text given as bytes (already the engine's
-      // string), is pushed as it is.
-      const PeekedValue peeked = peekMemberValue(*obj, *member->get);
-      if (peeked.kind == PeekedValue::Kind::Number) {
-        duk_push_number(ctx, peeked.number);
-        return 1;
-      }
-      if (peeked.kind == PeekedValue::Kind::Text && isAscii(peeked.text)) {
-        duk_push_lstring(ctx, peeked.text.data(), peeked.text.size());
-        return 1;
-      }
-      const Variant result = invokeMember(*obj, *member->get, {});
-      pushResult(ctx, target, result);
-      return 1;
-    }
-    std::vector<Variant> none;
-    std::vector<BStr> noNames;
-    const Variant result = call(ctx, *obj, member->get, member->name, InvokeKind::PropertyGet, none, noNames);
-    pushResult(ctx, target, result);
-    return 1;
+    return pushPropertyValue(ctx, e, *obj, *member, target);
   });
 }
 
@@ -498,18 +520,7 @@ duk_ret_t trapSet(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
     if (duk_is_symbol(ctx, 1)) raise(err::MemberNotSupported);
     const ObjectRef obj = objectOf(ctx, 0);
-    const BStr name = jsString(ctx, 1);
-    std::vector<Variant> args;  // not a list: that would copy the value
-    args.push_back(toVariant(ctx, 2, false));
-    const InvokeKind kind = args[0].vt() == VT_DISPATCH ? InvokeKind::PropertyPutRef : InvokeKind::PropertyPut;
-    std::vector<BStr> noNames;
-    const MemberInfo* m = obj->classInfo().find(name, kind);
-    try {
-      call(ctx, *obj, m, name, kind, args, noNames);
-    } catch (const RuntimeError& e) {
-      if (!m && e.number() == err::MemberNotSupported) raiseNoMember(obj->classInfo(), name, kind);
-      throw;
-    }
+    setProperty(ctx, *obj, jsString(ctx, 1), 2);
     duk_push_true(ctx);
     return 1;
   });
@@ -536,6 +547,135 @@ duk_ret_t namedConstruct(duk_context* ctx) {
     duk_freeze(ctx, -1);
     return 1;
   });
+}
+
+
+// --- objects a script sees as plain objects (ClassInfo::plainInScripts) ---------
+
+// The plain object that an accessor or method of a class prototype was
+// called on, with what its magic names.
+struct PlainCall {
+  void* self;
+  ObjectRef object;
+  const MemberEntry& member;
+};
+
+PlainCall plainCall(duk_context* ctx, Engine& e) {
+  const MemberEntry& member = e.plainMembers[static_cast<size_t>(duk_get_current_magic(ctx))];
+  duk_push_this(ctx);
+  void* const self = duk_get_heapptr(ctx, -1);
+  duk_pop(ctx);
+  const Engine::Target* t = self ? e.targets.find(self) : nullptr;
+  if (!t) raise(err::ObjectRequired);
+  return PlainCall{self, *t->object, member};
+}
+
+// Getter of a property without required parameters: (key).
+duk_ret_t plainGet(duk_context* ctx) {
+  return guarded(ctx, [&]() -> duk_ret_t {
+    Engine& e = engineOf(ctx);
+    const PlainCall c = plainCall(ctx, e);
+    return pushPropertyValue(ctx, e, *c.object, c.member, c.self);
+  });
+}
+
+// Setter of a property: (value, key).
+duk_ret_t plainSet(duk_context* ctx) {
+  return guarded(ctx, [&]() -> duk_ret_t {
+    Engine& e = engineOf(ctx);
+    const PlainCall c = plainCall(ctx, e);
+    setProperty(ctx, *c.object, c.member.name, 0);
+    return 0;
+  });
+}
+
+// A method, a property with parameters, toString or valueOf.
+duk_ret_t plainMethod(duk_context* ctx) {
+  return guarded(ctx, [&]() -> duk_ret_t {
+    Engine& e = engineOf(ctx);
+    const PlainCall c = plainCall(ctx, e);
+    if (!c.member.method && isEngineName(c.member.name))
+      return pushDefaultValue(ctx, *c.object, c.member.name == u"toString");
+    return callWithArguments(ctx, *c.object, c.member.method, c.member.name);
+  });
+}
+
+// The spellings a member is found by: as declared, in lower case, in upper
+// case, and with its first letter in lower case.
+std::vector<std::string> plainSpellings(const BStr& name) {
+  const std::string exact = utf8(name);
+  std::string lower = exact, upper = exact, camel = exact;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (!camel.empty()) camel[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(camel[0])));
+  std::vector<std::string> all{exact};
+  for (std::string* s : {&lower, &upper, &camel})
+    if (std::find(all.begin(), all.end(), *s) == all.end()) all.push_back(std::move(*s));
+  return all;
+}
+
+// Defines `name`'s member on the prototype at `proto`: a property without
+// required parameters as an accessor, anything else as a function.
+void definePlainMember(duk_context* ctx, Engine& e, duk_idx_t proto, const ClassInfo& cls, const BStr& name) {
+  MemberEntry entry;
+  entry.name = name;
+  entry.get = cls.find(name, InvokeKind::PropertyGet);
+  entry.method = cls.find(name, InvokeKind::Method);
+  entry.plainGet = entry.get && entry.get->kind == InvokeKind::PropertyGet && !hasRequiredParams(*entry.get);
+  const auto magic = static_cast<duk_int_t>(e.plainMembers.size());
+  e.plainMembers.push_back(std::move(entry));
+  const bool accessor = e.plainMembers.back().plainGet;
+  if (accessor) {
+    duk_push_c_function(ctx, plainGet, 1);
+    duk_set_magic(ctx, -1, magic);
+    duk_push_c_function(ctx, plainSet, 2);
+    duk_set_magic(ctx, -1, magic);
+  } else {
+    duk_push_c_function(ctx, plainMethod, DUK_VARARGS);
+    duk_set_magic(ctx, -1, magic);
+  }
+  for (const std::string& spelling : plainSpellings(name)) {
+    duk_push_lstring(ctx, spelling.data(), spelling.size());
+    if (accessor) {
+      duk_dup(ctx, -3);
+      duk_dup(ctx, -3);
+      duk_def_prop(ctx, proto, DUK_DEFPROP_HAVE_GETTER | DUK_DEFPROP_HAVE_SETTER | DUK_DEFPROP_CLEAR_ENUMERABLE |
+                                   DUK_DEFPROP_CLEAR_CONFIGURABLE);
+    } else {
+      duk_dup(ctx, -2);
+      duk_def_prop(ctx, proto, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_CLEAR_ENUMERABLE |
+                                   DUK_DEFPROP_CLEAR_CONFIGURABLE);
+    }
+  }
+  duk_pop_n(ctx, accessor ? 2 : 1);
+}
+
+// Whether objects of `cls` are plain objects to the script: its class asks
+// for it and its members fit the magic numbers left.
+bool isPlain(const Engine& e, const ClassInfo& cls) {
+  return cls.isPlainInScripts() &&
+         (e.plainPrototypes.contains(&cls) || e.plainMembers.size() + cls.members().size() + 2 <= 0x7FFF);
+}
+
+// Pushes the prototype of the plain objects of `cls`, made on first use.
+void pushPlainPrototype(duk_context* ctx, Engine& e, const ClassInfo& cls) {
+  if (auto it = e.plainPrototypes.find(&cls); it != e.plainPrototypes.end()) {
+    duk_push_heapptr(ctx, it->second);
+    return;
+  }
+  const duk_idx_t proto = duk_push_object(ctx);
+  std::vector<BStr> names;
+  for (const MemberInfo* m : cls.members())
+    if (std::find(names.begin(), names.end(), m->name) == names.end()) names.push_back(m->name);
+  for (const BStr& name : names) definePlainMember(ctx, e, proto, cls, name);
+  for (const char16_t* conversion : {u"toString", u"valueOf"})
+    if (std::find(names.begin(), names.end(), conversion) == names.end())
+      definePlainMember(ctx, e, proto, cls, conversion);
+  pushStashed(ctx, "plainPrototypes");
+  duk_dup(ctx, proto);
+  duk_put_prop_index(ctx, -2, static_cast<duk_uarridx_t>(e.plainPrototypes.size()));
+  duk_pop(ctx);
+  e.plainPrototypes.emplace(&cls, duk_get_heapptr(ctx, proto));
 }
 
 }  // namespace
@@ -571,6 +711,13 @@ void pushObject(duk_context* ctx, const ObjectRef& obj) {
   pushHandle(ctx, id, kObjectKey, finalizeObject, nullptr, callable ? callDefaultMember : nullptr);
   void* const target = duk_get_heapptr(ctx, -1);
   e.targets.insert_or_assign(target, Engine::Target{&stored, &stored->classInfo()});
+  if (isPlain(e, obj->classInfo())) {
+    // The target itself, with its class's members on its prototype.
+    pushPlainPrototype(ctx, e, obj->classInfo());
+    duk_set_prototype(ctx, -2);
+    if (!callable && !e.closing) e.identities.insert_or_assign(obj.get(), Engine::Identity{target, target});
+    return;
+  }
   pushStashed(ctx, "handler");
   duk_push_proxy(ctx, 0);
   if (!callable && !e.closing) e.identities.insert_or_assign(obj.get(), Engine::Identity{duk_get_heapptr(ctx, -1), target});
@@ -600,6 +747,8 @@ void installObjects(duk_context* ctx, duk_idx_t stash) {
   duk_put_prop_string(ctx, stash, "handler");
   duk_push_array(ctx);
   duk_put_prop_string(ctx, stash, "memberNames");
+  duk_push_array(ctx);
+  duk_put_prop_string(ctx, stash, "plainPrototypes");
   duk_push_bare_object(ctx);
   duk_put_prop_string(ctx, stash, "eventNames");
   duk_push_c_function(ctx, namedConstruct, 1);

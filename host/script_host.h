@@ -3,7 +3,9 @@
 // ActiveXObject, VBArray, plus Ref (by-reference variables) and Missing.
 //
 // Every automation object reaches the script as a Proxy over an ObjectRef:
-// properties and methods are resolved by name through the object's ClassInfo.
+// properties and methods are resolved by name through the object's ClassInfo
+// (a class marked plainInScripts, as a plain object with its members on a
+// prototype).
 // Events of an object connected with a prefix call the global function named
 // prefix + event name, with each argument as a Ref bound to the raiser's
 // variable.

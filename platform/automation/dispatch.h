@@ -222,6 +222,17 @@ class ClassInfo {
     return *this;
   }
   bool isPartOfParent() const { return partOfParent_; }
+  // A script sees its objects as plain objects whose members are accessors
+  // and functions on one prototype per class, found by their names as
+  // declared, in lower case, in upper case and with the first letter in
+  // lower case; any other name is no member (it reads as undefined). For the
+  // classes that a script reads row by row (a recordset and its fields),
+  // where the name lookup of every other class costs a call per read.
+  ClassInfo& plainInScripts() {
+    plainInScripts_ = true;
+    return *this;
+  }
+  bool isPlainInScripts() const { return plainInScripts_; }
 
   // Source interface: events get DISPIDs 1, 2, ... in declaration order.
   ClassInfo& event(BStr name, std::vector<BStr> params, BStr description = {});
@@ -267,6 +278,7 @@ class ClassInfo {
   int32_t nextDispid_;
   int32_t defaultDispid_ = -1;
   bool partOfParent_ = false;
+  bool plainInScripts_ = false;
   ItemsWalk itemsWalk_ = nullptr;
   std::vector<MemberInfo> members_;
   std::vector<EventInfo> events_;

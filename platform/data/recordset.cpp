@@ -671,7 +671,8 @@ namespace {
                                   u"Deletes the current record in one transaction; a move makes another one "
                                   u"current. It refuses with 3197 when another connection changed any field "
                                   u"of the record since it was read here (at Edit or the move), and 3167 "
-                                  u"when it deleted it.");
+                                  u"when it deleted it.")
+      .plainInScripts();
 }
 }  // namespace
 
@@ -723,7 +724,8 @@ namespace {
       .peeksPart<&Fields::itemNamed>()
       .defaultMember(u"Item")
       .walksItems<&Fields::items>()
-      .partOfParent();
+      .partOfParent()
+      .plainInScripts();
 }
 }  // namespace
 
@@ -744,7 +746,8 @@ namespace {
       .peeksValue<&Field::peekValue>()
       .let<&Field::letValue>(u"Value", {in(u"Value")})
       .defaultMember(u"Value")
-      .partOfParent();
+      .partOfParent()
+      .plainInScripts();
 }
 }  // namespace
 

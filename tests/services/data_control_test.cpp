@@ -530,5 +530,38 @@ TEST_F(DataControlScript, AFieldFoundByNameIsTheSameFieldOfItsOwnRecordset) {
   EXPECT_EQ(run(script, "two.js"), "a1/10|60/a3|a1 a2/20|40/a2|a2 a3/30|20/a1|a3 true 3\n");
 }
 
+
+// A recordset and its fields are plain script objects: their members are
+// found as declared, in lower case, in upper case and with a lower-case
+// first letter; another name is no member; assignments and calls still
+// reach the members and their errors (calling no member is the engine's
+// TypeError), and a field converts to its value.
+TEST_F(DataControlScript, TheRecordsetAndItsFieldsArePlainObjectsOfTheirUsualSpellings) {
+  TempFolder folder;
+  const std::filesystem::path file = makeDatabase(
+      folder / "films.db",
+      "CREATE TABLE films (id INTEGER PRIMARY KEY, title TEXT, year INTEGER);"
+      "INSERT INTO films VALUES (1, 'Early', 1999), (2, 'Late', 2004);");
+  const std::string script =
+      "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_'), err = new Ref(0), desc = new Ref('');\n"
+      "var data = dlg.LoadDataCtrl(Missing, err, desc);\n"
+      "dlg.SetDataCtrl(data, Named({strDatabaseName: '" + file.string() + "', strRecordSource: 'films'}));\n"
+      "dlg.DataCtrlOpenData(data, err, desc);\n"
+      "var rs = dlg.DataCtrlObject(data, err, desc).Recordset, f = rs.fields('title');\n"
+      "function number(f) { try { f(); return 'none'; } catch (e) { return e.number & 0xFFFF; } }\n"
+      "rs.moveFirst();\n"
+      "WScript.Echo(rs.RecordCount, rs.recordCount, rs.RECORDCOUNT, rs.recordcount, f.Value, f.value, f.VALUE,\n"
+      "             rs.Fields('year').value + 1, '' + f, f == 'Early', rs.FIELDS('YEAR') > 2000);\n"
+      "rs.MOVENEXT(); rs.movenext();\n"
+      "WScript.Echo(rs.eof, rs.EOF, rs.Eof, rs.Nope, 'EOF' in rs, 'eof' in rs, 'Nope' in rs, typeof rs.Fields,\n"
+      "             typeof rs.MoveNext, rs.Fields === rs.fields, rs.Fields('title') === f, JSON.stringify(f));\n"
+      "var move = rs.MoveFirst;\n"
+      "WScript.Echo(number(function () { rs.EOF = true; }), number(function () { f.Value = 'x'; }),\n"
+      "             number(move), number(function () { rs.Nope(); }), number(function () { rs.Fields('nope'); }));\n";
+  EXPECT_EQ(run(script, "plain.js"), "2 2 2 2 Early Early Early 2000 Early true false\n"
+                                     "true true undefined undefined true true false function function true true {}\n"
+                                     "438 3020 424 0 3265\n");
+}
+
 }  // namespace
 }  // namespace svx
