@@ -570,12 +570,26 @@ PlainCall plainCall(duk_context* ctx, Engine& e) {
   return PlainCall{self, *t->object, member};
 }
 
-// Getter of a property without required parameters: (key).
+// Getter of a property without required parameters: (key). A part
+// (ClassInfo::partOfParent) is the same object at every read: outside a
+// trace it becomes the object's own value under the name read, so that the
+// next read of that name makes no call.
 duk_ret_t plainGet(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
     Engine& e = engineOf(ctx);
     const PlainCall c = plainCall(ctx, e);
-    return pushPropertyValue(ctx, e, *c.object, c.member, c.self);
+    pushPropertyValue(ctx, e, *c.object, c.member, c.self);
+    if (e.trace || e.closing || !duk_is_object(ctx, -1) || !duk_is_string(ctx, 0)) return 1;
+    const Engine::Target* part = e.targets.find(duk_get_heapptr(ctx, -1));
+    if (!part || !part->cls->isPartOfParent()) return 1;
+    const duk_idx_t value = duk_get_top_index(ctx);
+    duk_push_heapptr(ctx, c.self);
+    duk_dup(ctx, 0);
+    duk_dup(ctx, value);
+    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_CLEAR_WRITABLE | DUK_DEFPROP_CLEAR_ENUMERABLE |
+                              DUK_DEFPROP_CLEAR_CONFIGURABLE);
+    duk_pop(ctx);
+    return 1;
   });
 }
 
