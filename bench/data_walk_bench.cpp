@@ -333,14 +333,14 @@ void DataWalkScriptFieldsByName(benchmark::State& state) { runScriptWalk(state, 
 BENCHMARK(DataWalkScriptFieldsByName)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The engine's own share of the by-name walk: the same loop against objects
-// whose traps answer at once (no host, no data): a Proxy recordset whose
-// Fields is a callable Proxy handing out one Proxy field, whose Value is a
-// new string for "name" and a number for "amount", as the real walk's are.
+// whose members answer at once (no host, no data), made as the host makes a
+// recordset and its fields: plain objects whose properties are getters on a
+// prototype, Fields an own value that is a function handing out one field,
+// whose Value is a new string for "name" and a number for "amount", as the
+// real walk's are.
 struct FloorWalk {
   int row = 0;
-  void* fields = nullptr;
   void* field = nullptr;
-  void* moveNext = nullptr;
   bool amount = false;
 };
 
@@ -350,27 +350,19 @@ FloorWalk& floorWalk(duk_context* ctx) {
   return *static_cast<FloorWalk*>(f.udata);
 }
 
-duk_ret_t floorGet(duk_context* ctx) {
+duk_ret_t floorEof(duk_context* ctx) {
+  duk_push_boolean(ctx, floorWalk(ctx).row >= bench::kRows);
+  return 1;
+}
+
+duk_ret_t floorValue(duk_context* ctx) {
   FloorWalk& w = floorWalk(ctx);
-  duk_size_t n = 0;
-  const char* key = duk_get_lstring(ctx, 1, &n);
-  const std::string_view name(key ? key : "", n);
-  if (name == "EOF") {
-    duk_push_boolean(ctx, w.row >= bench::kRows);
-  } else if (name == "Fields") {
-    duk_push_heapptr(ctx, w.fields);
-  } else if (name == "MoveNext") {
-    duk_push_heapptr(ctx, w.moveNext);
-  } else if (name == "Value") {
-    if (w.amount) {
-      duk_push_number(ctx, w.row * 0.5);
-    } else {
-      char text[32];
-      const int len = std::snprintf(text, sizeof text, "row %d", w.row + 1);
-      duk_push_lstring(ctx, text, static_cast<duk_size_t>(len));
-    }
+  if (w.amount) {
+    duk_push_number(ctx, w.row * 0.5);
   } else {
-    duk_push_undefined(ctx);
+    char text[32];
+    const int len = std::snprintf(text, sizeof text, "row %d", w.row + 1);
+    duk_push_lstring(ctx, text, static_cast<duk_size_t>(len));
   }
   return 1;
 }
@@ -394,32 +386,38 @@ duk_ret_t floorMoveFirst(duk_context* ctx) {
   return 0;
 }
 
+void putGetter(duk_context* ctx, duk_idx_t obj, const char* name, duk_c_function getter) {
+  obj = duk_normalize_index(ctx, obj);
+  duk_push_string(ctx, name);
+  duk_push_c_function(ctx, getter, 1);
+  duk_def_prop(ctx, obj, DUK_DEFPROP_HAVE_GETTER);
+}
+
+// Pushes an object whose prototype is the one on top, which it replaces.
+void pushWithPrototype(duk_context* ctx) {
+  duk_push_object(ctx);
+  duk_swap_top(ctx, -2);
+  duk_set_prototype(ctx, -2);
+}
+
 void DataWalkEngineFloor(benchmark::State& state) {
   FloorWalk w;
   duk_context* ctx = duk_create_heap(nullptr, nullptr, nullptr, &w, nullptr);
-  const duk_idx_t handler = duk_push_bare_object(ctx);
-  duk_push_c_function(ctx, floorGet, 3);
-  duk_put_prop_string(ctx, handler, "get");
-  duk_push_c_function(ctx, floorMoveNext, 0);
-  w.moveNext = duk_get_heapptr(ctx, -1);
-  duk_put_global_string(ctx, "floorMoveNext");  // kept alive
-  duk_push_object(ctx);
-  duk_dup(ctx, handler);
-  duk_push_proxy(ctx, 0);
+  duk_push_object(ctx);  // the field's prototype
+  putGetter(ctx, -1, "Value", floorValue);
+  pushWithPrototype(ctx);
   w.field = duk_get_heapptr(ctx, -1);
-  duk_put_global_string(ctx, "floorField");
+  duk_put_global_string(ctx, "floorField");  // kept alive
+  duk_push_object(ctx);  // the recordset's prototype
+  putGetter(ctx, -1, "EOF", floorEof);
+  duk_push_c_function(ctx, floorMoveNext, 0);
+  duk_put_prop_string(ctx, -2, "MoveNext");
+  pushWithPrototype(ctx);
   duk_push_c_function(ctx, floorItem, DUK_VARARGS);
-  duk_dup(ctx, handler);
-  duk_push_proxy(ctx, 0);
-  w.fields = duk_get_heapptr(ctx, -1);
-  duk_put_global_string(ctx, "floorFields");
-  duk_push_object(ctx);
-  duk_dup(ctx, handler);
-  duk_push_proxy(ctx, 0);
+  duk_put_prop_string(ctx, -2, "Fields");
   duk_put_global_string(ctx, "rs");
   duk_push_c_function(ctx, floorMoveFirst, 0);
   duk_put_global_string(ctx, "moveFirst");
-  duk_pop(ctx);  // the handler
   // A program of globals, as the script walks are; its value is n.
   duk_compile_string(ctx, 0,
                      "var a, b, n = 0; moveFirst();"

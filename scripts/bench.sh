@@ -141,7 +141,7 @@ rows = [
 ]
 # Figures shown without a goal: what a figure above rests on.
 notes = [
-    ("walk by name, the script engine alone (traps that answer at once) / Python's sqlite3 cursor",
+    ("walk by name, the script engine alone (members that answer at once) / Python's sqlite3 cursor",
      beside_python("DataWalkEngineFloor")),
     ("one log record / open, append and close", ratio("BM_WriteLogLine", "BM_OpenAppendClose")),
     ("  floor: open, check type and size, append and close / open, append and close",
