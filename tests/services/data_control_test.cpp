@@ -344,6 +344,16 @@ class DataControlScript : public ::testing::Test {
     desktop().reset();
     Clock::useRealTime();
   }
+  // The script's first lines: a dialog connected as dlg_, with err and desc,
+  // and `rs` the recordset of `source` in `file` through a data control.
+  static std::string openingRecordset(const std::filesystem::path& file, const std::string& source) {
+    return "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_'), err = new Ref(0), desc = new Ref('');\n"
+           "var data = dlg.LoadDataCtrl(Missing, err, desc);\n"
+           "dlg.SetDataCtrl(data, Named({strDatabaseName: '" + file.string() + "', strRecordSource: '" + source +
+           "'}));\n"
+           "dlg.DataCtrlOpenData(data, err, desc);\n"
+           "var rs = dlg.DataCtrlObject(data, err, desc).Recordset;\n";
+  }
   // What the script wrote to standard output.
   static std::string run(const std::string& script, const char* name) {
     std::ostringstream out, err;
@@ -429,11 +439,8 @@ TEST_F(DataControlScript, FieldsReadTheSameWhateverTheirNamesAndText) {
       " (6, '  spaced  ', 'e', -1.0, CAST(X'ff41' AS TEXT)), (7, 'big', 'f', -0.0, 9007199254740993),"
       " (8, 'int32', 'g', 1e300, 2147483648), (9, 'neg', 'h', -2.5, -2147483649);");
   const std::string script =
-      "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_'), err = new Ref(0), desc = new Ref('');\n"
-      "var data = dlg.LoadDataCtrl(Missing, err, desc);\n"
-      "dlg.SetDataCtrl(data, Named({strDatabaseName: '" + file.string() + "', strRecordSource: 't'}));\n"
-      "dlg.DataCtrlOpenData(data, err, desc);\n"
-      "var rs = dlg.DataCtrlObject(data, err, desc).Recordset, out = [];\n"
+      openingRecordset(file, "t") +
+      "var out = [];\n"
       "function show(v) {\n"
       "  if (typeof v !== 'string') return typeof v + ':' + v;\n"
       "  var s = []; for (var i = 0; i < v.length; ++i) s.push(v.charCodeAt(i));\n"
@@ -487,11 +494,8 @@ TEST_F(DataControlScript, FieldsAreWalkedAndConvertToTheirValues) {
       "CREATE TABLE films (id INTEGER PRIMARY KEY, title TEXT, year INTEGER);"
       "INSERT INTO films VALUES (1, 'Early', 1999), (2, 'Late', 2004), (3, NULL, 2001);");
   const std::string script =
-      "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_'), err = new Ref(0), desc = new Ref('');\n"
-      "var data = dlg.LoadDataCtrl(Missing, err, desc);\n"
-      "dlg.SetDataCtrl(data, Named({strDatabaseName: '" + file.string() + "', strRecordSource: 'films'}));\n"
-      "dlg.DataCtrlOpenData(data, err, desc);\n"
-      "var rs = dlg.DataCtrlObject(data, err, desc).Recordset, names = [], out = [];\n"
+      openingRecordset(file, "films") +
+      "var names = [], out = [];\n"
       "for (var e = new Enumerator(rs.Fields); !e.atEnd(); e.moveNext()) names.push(e.item().Name + '=' + e.item());\n"
       "WScript.Echo(names.join(' '));\n"
       "for (rs.MoveFirst(); !rs.EOF; rs.MoveNext())\n"
@@ -543,11 +547,8 @@ TEST_F(DataControlScript, TheRecordsetAndItsFieldsArePlainObjectsOfTheirUsualSpe
       "CREATE TABLE films (id INTEGER PRIMARY KEY, title TEXT, year INTEGER);"
       "INSERT INTO films VALUES (1, 'Early', 1999), (2, 'Late', 2004);");
   const std::string script =
-      "var dlg = WScript.CreateObject('Sorvanelix.Dialog', 'dlg_'), err = new Ref(0), desc = new Ref('');\n"
-      "var data = dlg.LoadDataCtrl(Missing, err, desc);\n"
-      "dlg.SetDataCtrl(data, Named({strDatabaseName: '" + file.string() + "', strRecordSource: 'films'}));\n"
-      "dlg.DataCtrlOpenData(data, err, desc);\n"
-      "var rs = dlg.DataCtrlObject(data, err, desc).Recordset, f = rs.fields('title');\n"
+      openingRecordset(file, "films") +
+      "var f = rs.fields('title');\n"
       "function number(f) { try { f(); return 'none'; } catch (e) { return e.number & 0xFFFF; } }\n"
       "rs.moveFirst();\n"
       "WScript.Echo(rs.RecordCount, rs.recordCount, rs.RECORDCOUNT, rs.recordcount, f.Value, f.value, f.VALUE,\n"
