@@ -22,6 +22,7 @@
 #include "platform/forms/combo_box.h"
 #include "platform/forms/command_button.h"
 #include "platform/forms/control_extender.h"
+#include "platform/forms/label.h"
 #include "platform/forms/list_box.h"
 #include "platform/forms/text_box.h"
 #include "platform/forms/person.h"
@@ -209,22 +210,25 @@ TEST_F(X11DisplayTest, TheCloseBoxIsACloseByTheUser) {
 TEST_F(X11DisplayTest, AMessageBoxIsAnsweredByARealClick) {
   attach();
   int32_t answer = 0;
+  std::atomic<bool> answered{false};
   onFirstPaint([&] {
     answer = MsgBox(Variant(u"Proceed?"), Variant(vbYesNo), Variant(u"Question"));
+    answered = true;
     form->hide();
   });
   std::string title;
   uint32_t formAtBox = 0;
   uint32_t transientFor = 0;
   act([&] {
-    eventually([&] { return boxWindow.load() != 0; });
+    if (!eventually([&] { return boxWindow.load() != 0; })) return giveUp("the message box was not shown");
     const uint32_t b = boxWindow.load();
-    if (!b) return;
     title = person->title(b);
     formAtBox = formWindow.load();
     transientFor = person->windowProperty(b, "WM_TRANSIENT_FOR");
     const auto [x, y] = person->origin(b);
+    if (!awaitAt(b, x + 196, y + 80, "the message box's buttons are not on the screen")) return;
     person->click(x + 196, y + 80);  // the second button, "No"
+    if (!eventually([&] { return answered.load(); })) giveUp("the click did not answer the message box");
   });
   form->show(true);
   actor.join();
@@ -243,22 +247,53 @@ TEST_F(X11DisplayTest, TheColourDialogIsAnsweredByAPerson) {
   cc.lStructSize = kChooseColorSize;
   cc.lpCustColors = custom.data();
   BOOL chosen = -1;
+  std::atomic<bool> answered{false};
   onFirstPaint([&] {
     cc.hwndOwner = form->hWnd();
     chosen = ChooseColorA(&cc);
+    answered = true;
     form->hide();
   });
+  const int cellX = 10 + 24 * 3 + 10, cellY = 26 + 20 + 9;  // row 1, column 3
+  std::atomic<uint32_t> cellPainted{0};                      // 0x00RRGGBB
+  // On the loop's thread: the dialog's form, once it is on the screen.
+  const auto dialog = [this]() -> Form* {
+    const ColorDialogSession* s = colorDialogs().openSession();
+    return s && x11->viewable(s->dialog) ? Form::fromHandle(s->dialog) : nullptr;
+  };
   uint32_t cellPixel = 0;
   act([&] {
-    eventually([&] { return colourWindow.load() != 0; });
+    const bool painted = awaitState(
+        [&] {
+          Form* f = dialog();
+          if (!f) return false;
+          const RasterImage& frame = x11->lastFrame(f->hWnd());
+          if (frame.width <= cellX || frame.height <= cellY) return false;
+          cellPainted = frame.at(cellX, cellY) & 0xFFFFFF;
+          return true;
+        },
+        "the colour dialog was not painted");
+    if (!painted) return;
     const uint32_t w = colourWindow.load();
-    if (!w) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const RasterImage shown = person->pixels(w, 300, 240);
-    cellPixel = shown.empty() ? 0 : shown.at(10 + 24 * 3 + 10, 26 + 20 + 9) & 0xFFFFFF;  // row 1, column 3
     const auto [x, y] = person->origin(w);
-    person->click(x + 10 + 24 * 3 + 10, y + 26 + 20 + 9);
-    person->click(x + 216 + 37, y + 170 + 11);  // OK
+    if (!awaitAt(w, x + cellX, y + cellY, "the colour grid is not on the screen")) return;
+    if (!eventually([&] {
+          const RasterImage shown = person->pixels(w, 300, 240);
+          cellPixel = shown.empty() ? 0 : shown.at(cellX, cellY) & 0xFFFFFF;
+          return cellPixel == cellPainted.load();
+        }))
+      return giveUp("the colour grid's picture is not on the screen");
+    person->click(x + cellX, y + cellY);
+    const COLORREF cell = ((cellPixel >> 16) & 0xFF) | (cellPixel & 0xFF00) | ((cellPixel & 0xFF) << 16);
+    const bool picked = awaitState(
+        [&] {
+          Form* f = dialog();
+          return f && f->element<PictureBox>(u"Chosen").backColor() == static_cast<OleColor>(cell);
+        },
+        "the click did not choose the cell's colour");
+    if (!picked || !awaitAt(w, x + 216 + 37, y + 170 + 11, "the OK button is not on the screen")) return;
+    person->click(x + 216 + 37, y + 170 + 11);
+    if (!eventually([&] { return answered.load(); })) giveUp("OK did not end the colour dialog");
   });
   form->show(true);
   actor.join();
@@ -268,30 +303,51 @@ TEST_F(X11DisplayTest, TheColourDialogIsAnsweredByAPerson) {
   EXPECT_NE(cc.rgbResult, 0u);
 }
 
+// Before each click the person waits until the dialog shows what the click
+// is meant for, where it goes; a click that misses fails the test at once.
 TEST_F(X11DisplayTest, TheFolderDialogIsBrowsedAndAnsweredByAPerson) {
   attach();
   const auto dir = std::filesystem::temp_directory_path() / ("svx_folders_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir / "alpha");
   std::filesystem::create_directories(dir / "beta" / "inner");
   std::optional<std::string> chosen;
+  std::atomic<bool> answered{false};
   onFirstPaint([&] {
     chosen = browseForFolder(form->hWnd(), dir.string(), "Pick a folder");
+    answered = true;
     form->hide();
   });
+  // On the loop's thread: the dialog is on the screen and lists `rows` of
+  // `folder`, `row` of them chosen.
+  const auto shows = [this](const std::filesystem::path& folder, std::vector<BStr> rows, int row) {
+    return [this, caption = utf16(folder.string()), rows = std::move(rows), row] {
+      const FolderDialogSession* s = folderDialogs().openSession();
+      Form* f = s ? Form::fromHandle(s->dialog) : nullptr;
+      if (!f || !x11->viewable(s->dialog) || f->element<Label>(u"Folder").caption() != caption) return false;
+      const ListBox& list = f->element<ListBox>(u"Folders");
+      std::vector<BStr> listed;
+      for (int16_t i = 0; i < list.listCount(); ++i) listed.push_back(list.list(i));
+      return listed == rows && list.listIndex() == row;
+    };
+  };
   const int row = fontLineHeight(Font{u"Tahoma", 8.25});
   act([&] {
-    eventually([&] { return folderWindow.load() != 0; });
+    if (!awaitState(shows(dir, {u"..", u"alpha", u"beta"}, -1), "the folder dialog did not list the folders"))
+      return;
     const uint32_t w = folderWindow.load();
-    if (!w) return;
     const auto [x, y] = person->origin(w);
-    // Rows: "..", "alpha", "beta": a double click opens "beta", then its
-    // "inner" (second row) is chosen and confirmed.
-    const int beta = y + 62 + 1 + 2 * row + row / 2;
-    person->click(x + 60, beta);
-    person->click(x + 60, beta);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    person->click(x + 60, y + 62 + 1 + row + row / 2);
-    person->click(x + 166 + 37, y + 262 + 11);  // OK
+    const auto rowY = [&](int n) { return y + 62 + 1 + n * row + row / 2; };
+    // A double click opens "beta", then its "inner" (second row) is chosen
+    // and confirmed.
+    if (!awaitAt(w, x + 60, rowY(2), "the dialog's list is not on the screen")) return;
+    person->click(x + 60, rowY(2));
+    person->click(x + 60, rowY(2));
+    if (!awaitState(shows(dir / "beta", {u"..", u"inner"}, -1), "the double click did not open beta")) return;
+    person->click(x + 60, rowY(1));
+    if (!awaitState(shows(dir / "beta", {u"..", u"inner"}, 1), "the click did not choose inner")) return;
+    if (!awaitAt(w, x + 166 + 37, y + 262 + 11, "the OK button is not on the screen")) return;
+    person->click(x + 166 + 37, y + 262 + 11);
+    if (!eventually([&] { return answered.load(); })) giveUp("OK did not end the folder dialog");
   });
   form->show(true);
   actor.join();

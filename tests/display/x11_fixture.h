@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -41,11 +42,21 @@ struct Event {
   std::vector<Variant> args;
 };
 
-// Wakes the modal loop now and then, and ends a test that hangs.
-inline int64_t g_deadline = 0;
+// Wakes the modal loops now and then, and ends a test that hangs: past the
+// deadline (brought forward by a person who gave up) the test fails, and
+// every modal loop it may be stuck in ends, on each tick while any is left:
+// each other shown window (a box, a common dialog, another form) is
+// destroyed, which ends the loop shown on it, and the form is hidden.
+inline std::atomic<int64_t> g_deadline{0};
+inline std::atomic<bool> g_overran{false};  // the test has failed for it
 inline Form* g_form = nullptr;
 inline void watchdog(HWND, UINT, UINT_PTR, DWORD) {
-  if (Clock::nowMs() > g_deadline && g_form) g_form->hide();
+  if (Clock::nowMs() <= g_deadline) return;
+  if (!g_overran.exchange(true)) ADD_FAILURE() << "the test ran past its deadline; its windows were closed";
+  const HWND kept = g_form && g_form->isLoaded() ? g_form->hWnd() : 0;
+  for (HWND h : std::vector<HWND>(desktop().zOrder()))
+    if (h != kept && IsWindowVisible(h)) DestroyWindow(h);
+  if (g_form) g_form->hide();
 }
 
 // Browses for a folder below `root`, owned by `owner`, as a script does;
@@ -90,6 +101,7 @@ class X11DisplayTest : public ::testing::Test {
       if (onEvent) onEvent(ev.name);
     }));
     g_form = form.get();
+    g_overran = false;
     g_deadline = Clock::nowMs() + 20000;
     SetTimer(0, 0, 50, &watchdog);
     messageLoop().setIdleHook([this] {
@@ -109,8 +121,55 @@ class X11DisplayTest : public ::testing::Test {
       fileWindow = file && x11->viewable(file->dialog) ? x11->windowOf(file->dialog) : 0;
       const FontDialogSession* font = fontDialogs().openSession();
       fontWindow = font && x11->viewable(font->dialog) ? x11->windowOf(font->dialog) : 0;
+      checkAwaited();
       return false;
     });
+  }
+
+  // From the person's thread: the test fails with `why`, and its loops end
+  // at the watchdog's next tick rather than at the deadline.
+  void giveUp(const std::string& why) {
+    ADD_FAILURE() << why;
+    g_overran = true;
+    g_deadline = 0;
+  }
+
+  // From the person's thread: waits up to `ms` until `state` holds on the
+  // loop's thread, where forms and dialogs may be read (checked on each idle
+  // pass of the fixture's idle hook); gives up with `why` when it does not.
+  bool awaitState(std::function<bool()> state, const std::string& why, int ms = 5000) {
+    {
+      const std::lock_guard lock(awaitedMutex_);
+      awaited_ = std::move(state);
+      awaitedHolds_ = false;
+    }
+    const bool holds = eventually(
+        [this] {
+          const std::lock_guard lock(awaitedMutex_);
+          return awaitedHolds_;
+        },
+        ms);
+    {
+      const std::lock_guard lock(awaitedMutex_);
+      awaited_ = nullptr;
+    }
+    if (!holds) giveUp(why);
+    return holds;
+  }
+
+  // From the person's thread: waits up to `ms` until the screen point
+  // (x, y) is on `window`'s client area, no other window above it there;
+  // gives up with `why` when it is not.
+  bool awaitAt(uint32_t window, int x, int y, const std::string& why, int ms = 5000) {
+    if (eventually([&] { return person->showsAt(window, x, y); }, ms)) return true;
+    giveUp(why + " (the point " + std::to_string(x) + "," + std::to_string(y) + " is not on its window)");
+    return false;
+  }
+
+  // The loop's side of awaitState().
+  void checkAwaited() {
+    const std::lock_guard lock(awaitedMutex_);
+    if (awaited_ && !awaitedHolds_) awaitedHolds_ = awaited_();
   }
 
   void TearDown() override {
@@ -183,6 +242,11 @@ class X11DisplayTest : public ::testing::Test {
   std::atomic<uint32_t> fontWindow{0};
   std::atomic<uint32_t> otherWindow{0};  // a shown window other than the form
   std::thread actor;
+
+ private:
+  std::mutex awaitedMutex_;
+  std::function<bool()> awaited_;  // a state the person waits for
+  bool awaitedHolds_ = false;
 };
 
 // Another program on the same screen, with a clipboard of its own: the

@@ -23,12 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t XK_Return = 0xff0d, XK_Tab = 0xff09, XK_Down = 0xff54, XK_Escape = 0xff1b, XK_Alt = 0xffe9;
 
-// A test that fails must not hang: past the deadline the dialog goes.
-void rescue(HWND, UINT, UINT_PTR, DWORD) {
-  if (Clock::nowMs() <= g_deadline) return;
-  if (const FolderDialogSession* s = folderDialogs().openSession()) DestroyWindow(s->dialog);
-}
-
 class X11FolderDialog : public X11DisplayTest {
  protected:
   void SetUp() override {
@@ -48,7 +42,6 @@ class X11FolderDialog : public X11DisplayTest {
   // list's state, read by the person's thread.
   void open() {
     attach();
-    SetTimer(0, 0, 100, &rescue);
     form->move(3000, 1500, 4500, 3000);  // client pixels 200,124 .. 492,304: beside the dialog
     messageLoop().setIdleHook([this] {
       const HWND h = form && form->isLoaded() ? form->hWnd() : 0;

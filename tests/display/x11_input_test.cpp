@@ -25,21 +25,12 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t XK_Return = 0xff0d, XK_Escape = 0xff1b;
 
-// A test that fails must not hang: past the deadline every other window
-// goes, which ends the modal shows on them.
-void rescue(HWND, UINT, UINT_PTR, DWORD) {
-  if (Clock::nowMs() <= g_deadline || !g_form) return;
-  for (HWND h : std::vector<HWND>(desktop().zOrder()))
-    if (h != g_form->hWnd() && IsWindowVisible(h)) DestroyWindow(h);
-}
-
 class X11Input : public X11DisplayTest {
  protected:
   // The form, large enough that a box centred over it leaves its top-left
   // corner free: a button there, a text box beside it, a second button below.
   void build() {
     attach();
-    SetTimer(0, 0, 100, &rescue);
     form->move(3000, 1500, 9000, 7500);  // client 592 x 474 pixels
     first = &add<CommandButton>(u"Command", 150, 150, 1200, 375);       // pixels 10,10
     text = &add<TextBox>(u"Text", 1500, 150, 1500, 315);                // pixels 100,10

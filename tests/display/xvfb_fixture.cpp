@@ -410,6 +410,17 @@ xcb_window_t Person::topLevel(xcb_window_t window) {
   return w;
 }
 
+bool Person::showsAt(uint32_t window, int x, int y) {
+  const auto x16 = static_cast<int16_t>(x), y16 = static_cast<int16_t>(y);
+  Reply<xcb_translate_coordinates_reply_t> top{
+      xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, root_, root_, x16, y16), nullptr)};
+  if (!top || top->child != topLevel(window)) return false;
+  Reply<xcb_translate_coordinates_reply_t> at{
+      xcb_translate_coordinates_reply(conn_, xcb_translate_coordinates(conn_, root_, window, x16, y16), nullptr)};
+  Reply<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, window), nullptr)};
+  return at && g && at->dst_x >= 0 && at->dst_y >= 0 && at->dst_x < g->width && at->dst_y < g->height;
+}
+
 bool Person::stackedAbove(uint32_t window, uint32_t other) {
   const xcb_window_t a = topLevel(window), b = topLevel(other);
   Reply<xcb_query_tree_reply_t> t{xcb_query_tree_reply(conn_, xcb_query_tree(conn_, root_), nullptr)};

@@ -103,6 +103,9 @@ class Person {
     int x = 0, y = 0, width = 0, height = 0;
   };
   Geometry frame(uint32_t window);
+  // Whether the screen point (x, y) is on `window`'s client area, no other
+  // window above it there.
+  bool showsAt(uint32_t window, int x, int y);
   // Whether `window`'s frame is stacked above `other`'s.
   bool stackedAbove(uint32_t window, uint32_t other);
   // Another program's plain window, mapped at (x, y); gone with the person.
