@@ -81,11 +81,6 @@ class X11Dialogs : public X11DisplayTest {
     if (actor.joinable()) actor.join();
   }
 
-  static uint32_t await(const std::atomic<uint32_t>& window) {
-    eventually([&] { return window.load() != 0; });
-    return window.load();
-  }
-
   BStr path(const char* name) const { return utf16((dir / name).string()); }
 
   fs::path dir;
@@ -113,7 +108,7 @@ TEST_F(X11Dialogs, TheOpenDialogTakesATypedNameAtOnce) {
   BOOL result = -1;
   std::u16string chosen;
   act([&] {
-    if (!await(fileWindow)) return;
+    if (!awaitShown(fileWindow)) return;
     person->type(u"b.txt");
     person->key(XK_Return);
   });
@@ -132,7 +127,7 @@ TEST_F(X11Dialogs, AMessageBoxAndAnInputBoxOpenCentredOverTheirForm) {
   std::array<std::pair<int, int>, 2> formCentre{}, boxCentre{};
   act([&] {
     for (std::size_t i = 0; i < 2; ++i) {
-      const uint32_t b = await(boxWindow);
+      const uint32_t b = awaitShown(boxWindow);
       const uint32_t f = formWindow.load();
       if (!b || !f) return;
       const auto [fx, fy] = person->origin(f);
@@ -167,7 +162,7 @@ TEST_F(X11Dialogs, WithoutPrintersThePersonIsWarnedUnlessTheCallerPreventsIt) {
   setPrintDestinations(std::make_shared<FakePrintDestinations>());
   BStr title;
   act([&] {
-    const uint32_t b = await(boxWindow);
+    const uint32_t b = awaitShown(boxWindow);
     if (!b) return;
     title = utf16(person->title(b));
     eventually([&] { return person->inputFocus() == b; });
@@ -215,7 +210,7 @@ TEST_F(X11Dialogs, ThePrintDialogShowsTheQueueThePersonChooses) {
   };
   bool changed = false;
   act([&] {
-    const uint32_t w = await(otherWindow);
+    const uint32_t w = awaitShown(otherWindow);
     if (!w) return;
     eventually([&] { return person->inputFocus() == w; });
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -247,7 +242,7 @@ TEST_F(X11Dialogs, AFocusedDropDownComboShowsItsFocusMark) {
   first.setTabIndex(0);
   int before = -1, after = -1;
   act([&] {
-    const uint32_t w = await(formWindow);
+    const uint32_t w = awaitShown(formWindow);
     if (!w) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     before = countColour(person->pixels(w, 200, 60), kHighlight, 16, 16, 176 - 17, 37);
@@ -266,7 +261,7 @@ TEST_F(X11Dialogs, TheFontDialogMarksItsSizeInTheList) {
   attach();
   int marked = -1;
   act([&] {
-    const uint32_t w = await(fontWindow);
+    const uint32_t w = awaitShown(fontWindow);
     if (!w) return;
     // The size list: 4860, 690, 900 x 1560 twips.
     eventually([&] { return countColour(person->pixels(w, 480, 300), kHighlight, 324, 46, 384, 150) > 0; });
@@ -297,7 +292,7 @@ TEST_F(X11Dialogs, TheFolderDialogTakesKeysAtOnce) {
   fs::create_directories(dir / "alpha");
   fs::create_directories(dir / "beta" / "inner");
   act([&] {
-    const uint32_t w = await(folderWindow);
+    const uint32_t w = awaitShown(folderWindow);
     if (!w) return;
     // Rows: "..", "alpha", "beta", "sub": Down three times is "beta"; Enter
     // opens it; in it ("..", "inner") Down twice is "inner", Enter opens it
@@ -332,7 +327,7 @@ TEST_F(X11Dialogs, TheFolderDialogOpenedByAClickTakesKeysAtOnce) {
     if (!f) return;
     const auto [x, y] = person->origin(f);
     person->click(x + 50, y + 28);
-    const uint32_t w = await(folderWindow);
+    const uint32_t w = awaitShown(folderWindow);
     if (!w) return;
     // Rows: "..", "alpha", "sub": Down twice is "alpha"; Enter opens it,
     // Enter again confirms.
@@ -350,7 +345,7 @@ TEST_F(X11Dialogs, TheFolderDialogOfAHiddenFormTakesKeysAtOnce) {
   attach();
   fs::create_directories(dir / "alpha");
   act([&] {
-    const uint32_t w = await(folderWindow);
+    const uint32_t w = awaitShown(folderWindow);
     if (!w) return;
     for (uint32_t key : {XK_Down, XK_Down, XK_Return, XK_Return}) {
       person->key(key);
@@ -369,11 +364,19 @@ TEST_F(X11Dialogs, MultiSelectOpenChoosesWithCtrlAndShiftClicks) {
   const int lh = fontLineHeight(Font{u"Tahoma", 8.25});
   int highlightedRows = -1;
   act([&] {
-    const uint32_t w = await(fileWindow);
+    const uint32_t w = awaitShown(fileWindow);
     if (!w) return;
     const auto [x, y] = person->origin(w);
     // The list: 120, 540 twips (8, 36 pixels); rows "sub/", a.txt .. e.txt.
     auto row = [&](int r) { return y + 36 + 1 + r * lh + lh / 2; };
+    const bool listed = awaitState(
+        [] {
+          const FileDialogSession* s = fileDialogs().openSession();
+          Form* f = s ? Form::fromHandle(s->dialog) : nullptr;
+          return f && f->element<ListBox>(u"Files").listCount() == 6;
+        },
+        "the open dialog did not list the folder");
+    if (!listed || !awaitAt(w, x + 60, row(5), "the open dialog's list is not on the screen")) return;
     person->click(x + 60, row(1));                      // a.txt
     person->click(x + 60, row(3), 1, {XK_Control});     // and c.txt
     person->click(x + 60, row(5), 1, {XK_Shift});       // c.txt to e.txt
@@ -423,7 +426,7 @@ TEST_F(X11Dialogs, TheColourDialogFromTheKeyboard) {
   std::array<int, 2> widths{};
   act([&] {
     for (int run = 0; run < 2; ++run) {
-      const uint32_t w = await(colourWindow);
+      const uint32_t w = awaitShown(colourWindow);
       if (!w) return;
       eventually([&] { return person->inputFocus() == w; });
       const std::vector<uint32_t> keys = run == 0 ? std::vector<uint32_t>{XK_Right, XK_Right, XK_Down, XK_Return}
@@ -466,7 +469,7 @@ TEST_F(X11Dialogs, TabReachesTheColourFieldsAndTypingReplacesTheirText) {
   BOOL chosen = -1;
   COLORREF colour = 0;
   act([&] {
-    const uint32_t w = await(colourWindow);
+    const uint32_t w = awaitShown(colourWindow);
     if (!w) return;
     eventually([&] { return person->inputFocus() == w; });
     for (uint32_t key : {XK_Tab, XK_Tab, XK_Tab, XK_Tab, uint32_t{'8'}, uint32_t{'0'}, XK_Tab, XK_Return}) {
@@ -523,12 +526,12 @@ TEST_F(X11Dialogs, TheFolderDialogOfAScriptsDialogTakesKeysAtOnce) {
     dlg->invoke(u"Hide", InvokeKind::Method, hide);
   }));
   act([&] {
-    const uint32_t w = await(window);
+    const uint32_t w = awaitShown(window);
     if (!w) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));  // after the bring-to-front
     const auto [x, y] = person->origin(w);
     person->click(x + 50, y + 28);
-    if (!await(folderWindow)) return;
+    if (!awaitShown(folderWindow)) return;
     for (uint32_t key : {XK_Down, XK_Down, XK_Return, XK_Return}) {
       person->key(key);
       std::this_thread::sleep_for(std::chrono::milliseconds(30));

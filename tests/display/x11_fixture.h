@@ -166,6 +166,14 @@ class X11DisplayTest : public ::testing::Test {
     return false;
   }
 
+  // From the person's thread: the X window that `window` notes, once it is
+  // shown; 0, and the test given up, when it is not within 5 s.
+  uint32_t awaitShown(const std::atomic<uint32_t>& window) {
+    if (eventually([&] { return window.load() != 0; })) return window.load();
+    giveUp("the window the person waits for was not shown");
+    return 0;
+  }
+
   // The loop's side of awaitState().
   void checkAwaited() {
     const std::lock_guard lock(awaitedMutex_);

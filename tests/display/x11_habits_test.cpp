@@ -39,10 +39,6 @@ int darkPixels(const RasterImage& image, int x0, int y0, int x1, int y1) {
 
 class X11Habits : public X11DisplayTest {
  protected:
-  static uint32_t await(const std::atomic<uint32_t>& window) {
-    eventually([&] { return window.load() != 0; });
-    return window.load();
-  }
   // Waits until `window` is another one than `before` (a box that closed
   // and maybe the next one).
   static void awaitOther(const std::atomic<uint32_t>& window, uint32_t before) {
@@ -87,21 +83,21 @@ TEST_F(X11Habits, TheArrowKeysMoveTheFocusAndTheDefaultAmongTheButtonsOfBoxesAnd
         std::this_thread::sleep_for(40ms);
       }
     };
-    const uint32_t box = await(boxWindow);
+    const uint32_t box = awaitShown(boxWindow);
     if (!box) return;
     eventually([&] { return person->inputFocus() == box; });
     keys({XK_Right, XK_Return});
     awaitOther(boxWindow, box);
-    const uint32_t input = await(boxWindow);
+    const uint32_t input = awaitShown(boxWindow);
     if (!input || input == box) return;
     eventually([&] { return person->inputFocus() == input; });
     keys({XK_Tab, XK_Right, XK_Return});
-    const uint32_t folder = await(folderWindow);
+    const uint32_t folder = awaitShown(folderWindow);
     if (!folder) return;
     eventually([&] { return person->inputFocus() == folder; });
     keys({XK_Tab, XK_Right, XK_Return});
     awaitOther(folderWindow, folder);
-    const uint32_t again = await(folderWindow);
+    const uint32_t again = awaitShown(folderWindow);
     if (!again) return;
     eventually([&] { return person->inputFocus() == again; });
     keys({XK_Tab, XK_Right, XK_Right, XK_Return});
