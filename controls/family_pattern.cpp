@@ -180,12 +180,16 @@ Control* familyProbe(Form& form, const FamilySpec& spec, Variant& index, const F
   Control* element = nullptr;
   reportMode(report, [&] {
     Control& c = form.array(spec.arrayName).item(toI2(index));
-    // The element's Tag read late-bound, as text.
+    // The element's Tag read late-bound, as text. The controls' own Tag is
+    // text that is always there: no call reads it.
     thread_local MemberCache tagGet;
     const MemberInfo* tag = tagGet.find(c.classInfo(), u"Tag", InvokeKind::PropertyGet);
     if (!tag) raise(err::MemberNotSupported);
-    const Variant t = invokeMember(c, *tag, {});
-    if (t.vt() != VT_BSTR) (void)toBStr(t);
+    static const MemberInfo* const controlTag = Control::info().find(u"Tag", InvokeKind::PropertyGet);
+    if (tag != controlTag) {
+      const Variant t = invokeMember(c, *tag, {});
+      if (t.vt() != VT_BSTR) (void)toBStr(t);
+    }
     element = &c;
   });
   return element;

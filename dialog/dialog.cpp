@@ -268,15 +268,16 @@ Variant Dialog::forward(BStrView formMember, bool clearErrors, const Args& a, st
                         MemberCache* found) {
   if (clearErrors && a.size() >= 2) ClearErrorParameters(a[a.size() - 2], a[a.size() - 1]);
   if (!formObject_) raise(err::ObjectVariableNotSet);
-  const size_t n = order.empty() ? a.size() : order.size();
-  std::array<Variant*, 24> inlineTargets;
-  std::vector<Variant*> heapTargets(n > inlineTargets.size() ? n : 0);
-  const std::span<Variant*> targets(n > inlineTargets.size() ? heapTargets.data() : inlineTargets.data(), n);
-  for (size_t i = 0; i < n; ++i) targets[i] = &a[order.empty() ? i : order[i]];
   const ObjectRef form = formObject_;  // the call may end in this object's release
   const MemberInfo* member = found ? found->find(form->classInfo(), formMember, InvokeKind::Method)
                                    : form->classInfo().find(formMember, InvokeKind::Method);
   if (!member) raise(err::MemberNotSupported);
+  if (order.empty()) return invokeMemberBound(*form, *member, a);
+  const size_t n = order.size();
+  std::array<Variant*, 24> inlineTargets;
+  std::vector<Variant*> heapTargets(n > inlineTargets.size() ? n : 0);
+  const std::span<Variant*> targets(n > inlineTargets.size() ? heapTargets.data() : inlineTargets.data(), n);
+  for (size_t i = 0; i < n; ++i) targets[i] = &a[order[i]];
   return invokeMemberByRef(*form, *member, targets);
 }
 

@@ -366,6 +366,17 @@ Variant invokeMemberByRef(Object& self, const MemberInfo& m, std::span<Variant* 
   return bindAndCall(self, m, targets.size(), [targets](size_t i) -> Variant& { return *targets[i]; });
 }
 
+Variant invokeMemberBound(Object& self, const MemberInfo& m, const Args& bound) {
+  // A binding's slot is no reference to a Variant: it is where one leads.
+  bool asBound = bound.size() == m.params.size();
+  for (size_t i = 0; asBound && i < bound.size(); ++i) {
+    const Variant& v = bound[i];
+    asBound = m.params[i].byRef && &v.deref() == &v && (m.params[i].optional || !v.isMissing());
+  }
+  if (asBound) return callMember(self, m, bound);
+  return bindAndCall(self, m, bound.size(), [&bound](size_t i) -> Variant& { return bound[i]; });
+}
+
 int32_t paramIdOf(const MemberInfo& m, BStrView name) {
   for (size_t i = 0; i < m.params.size(); ++i)
     if (sameName(m.params[i].name, name)) return static_cast<int32_t>(i);

@@ -341,6 +341,11 @@ MemberCall forwardMember(std::function<ObjectRef(Object& self)> target, int32_t 
 // The same call with each argument a reference to targets[i] (as if each were
 // Variant::byRef(*targets[i])), without making the references.
 Variant invokeMemberByRef(Object& self, const MemberInfo& m, std::span<Variant* const> targets);
+// The same call with `bound[i]` the i-th target: the arguments that another
+// member bound (a member that hands its call on). They pass as they are when
+// binding them again gives the same slots: as many as `m` has parameters,
+// every one by reference, none that is required missing.
+Variant invokeMemberBound(Object& self, const MemberInfo& m, const Args& bound);
 
 // The ID of parameter `name` of `m` for named arguments: its position
 // (case-insensitive match); -1 when the member has no such parameter.

@@ -407,8 +407,13 @@ HWND Form::hWnd() {
 
 ControlArray* Form::findArray(BStrView name) {
   load();
+  // The index gives the first array of a name; the one found last is it
+  // when its name is spelled as asked.
+  if (lastArray_ < arrays_.size() && arrays_[lastArray_]->name() == name) return arrays_[lastArray_].get();
   const int32_t i = arrayIndex_->find(name);
-  return i >= 0 && static_cast<size_t>(i) < arrays_.size() ? arrays_[static_cast<size_t>(i)].get() : nullptr;
+  if (i < 0 || static_cast<size_t>(i) >= arrays_.size()) return nullptr;
+  lastArray_ = static_cast<size_t>(i);
+  return arrays_[lastArray_].get();
 }
 
 ControlArray& Form::array(BStrView name) {

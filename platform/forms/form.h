@@ -364,6 +364,7 @@ class Form : public Object {
   DrawSurface surface_;
   std::vector<Ref<ControlArray>> arrays_;
   const NameIndex* arrayIndex_;  // array name -> position in arrays_ (the design's order)
+  size_t lastArray_ = 0;         // the array found last by name: a run of calls asks for it again
   std::vector<Ref<Control>> added_;
   // A control leaves both orders in constant time (an Unload).
   struct ZSlot {

@@ -8,6 +8,7 @@
 
 #include "platform/desktop/clock.h"
 #include "platform/desktop/desktop.h"
+#include "platform/forms/label.h"
 
 namespace svx {
 namespace {
@@ -182,6 +183,51 @@ TEST_F(FamilyPatternTest, AfterAStepThatUnloadsTheFormTheNextStepReachesTheReloa
   Control& after = form->array(u"Thing").item(0);
   EXPECT_EQ(after.invoke(u"Caption", InvokeKind::PropertyGet, {}), Variant(u"Again"));
   EXPECT_FALSE(form->array(u"Thing").exists(1));
+}
+
+// A label whose class replaces Tag with a get that fails.
+class UnreadableTag : public Label {
+ public:
+  static const ClassInfo& info() {
+    static const ClassInfo ci = [] {
+      ClassInfo c(u"UnreadableTag", &Label::info());
+      c.member(u"Tag", InvokeKind::PropertyGet, {}, [](Object&, const Args&) -> Variant { raise(err::InvalidPropertyValue); });
+      return c;
+    }();
+    return ci;
+  }
+  const ClassInfo& classInfo() const override { return info(); }
+};
+
+class UnreadableTagForm : public Form {
+ public:
+  UnreadableTagForm() : Form(design()) {}
+  const ClassInfo& classInfo() const override { return ThingForm::info(); }
+
+ private:
+  static FormDesign design() {
+    FormDesign d;
+    d.controls = {{u"Thing", ControlKind::User, [] { return Ref<Control>(makeRef<UnreadableTag>()); }, {}, {}}};
+    return d;
+  }
+};
+
+// Every family call reads its element's Tag: an element whose Tag cannot be
+// read is reported as that failure, and Get writes nothing.
+TEST_F(FamilyPatternTest, AnElementWhoseTagCannotBeReadIsReportedAndGetWritesNothing) {
+  const Ref<UnreadableTagForm> unreadable = makeRef<UnreadableTagForm>();
+  Variant caption(u"kept");
+  const Variant none = Variant::missing();
+  std::vector<Variant> args{Variant(0), none, none, none, none, Variant::byRef(caption), none,
+                            Variant::byRef(number), Variant::byRef(description)};
+  unreadable->invoke(u"GetThing", InvokeKind::Method, args);
+  EXPECT_EQ(number, Variant(380));
+  EXPECT_EQ(caption, Variant(u"kept"));
+  // The controls' own Tag is read without a call, and the same call succeeds.
+  args[0] = Variant(1);
+  form->invoke(u"GetThing", InvokeKind::Method, args);
+  EXPECT_EQ(number, Variant::i2(0));
+  EXPECT_EQ(caption, Variant(u""));
 }
 
 }  // namespace

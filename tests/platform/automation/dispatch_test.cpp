@@ -164,6 +164,53 @@ TEST(Dispatch, ACallDoneWithItsArgumentsBindsAsACopyingCallDoes) {
   EXPECT_EQ(errorOf([&] { invokeMemberTaking(*p, change, four); }), 450);
 }
 
+// A member that hands its call on passes the arguments it bound: they reach
+// the next member as bound where binding them again would give the same
+// slots (every parameter by reference), and are bound again otherwise.
+TEST(Dispatch, BoundArgumentsPassOnAsASecondBindingWouldGiveThem) {
+  Ref<Probe> self = makeRef<Probe>();
+  const Variant* seen[3] = {};
+  ClassInfo cls(u"Relay");
+  const auto note = [&](Object&, const Args& a) {
+    for (size_t i = 0; i < a.size(); ++i) seen[i] = &a[i];
+    a[0] = Variant(u"changed");
+    if (!a[1].isMissing()) a[1].assign(Variant(7));
+    return Variant(a[2].isMissing());
+  };
+  cls.member(u"AllByRef", InvokeKind::Method, {ref(u"a"), refOpt(u"b"), refOpt(u"c")}, note);
+  cls.member(u"FirstByValue", InvokeKind::Method, {in(u"a"), refOpt(u"b"), refOpt(u"c")}, note);
+  cls.member(u"TwoRequired", InvokeKind::Method, {ref(u"a"), ref(u"b"), refOpt(u"c")}, note);
+  const auto member = [&](BStrView name) -> const MemberInfo& { return *cls.find(name, InvokeKind::Method); };
+  Variant first(1), second(0), missing = Variant::missing(), extra(3);
+  const auto call = [&](BStrView name, std::vector<Variant*> slots) {
+    seen[0] = seen[1] = seen[2] = nullptr;
+    return invokeMemberBound(*self, member(name), Args(std::span<Variant*>(slots)));
+  };
+
+  EXPECT_TRUE(call(u"AllByRef", {&first, &second, &missing}).asBool());
+  EXPECT_EQ(seen[0], &first);
+  EXPECT_EQ(seen[1], &second);
+  EXPECT_EQ(first, Variant(u"changed"));
+  EXPECT_EQ(second, Variant(7));
+
+  first = Variant(1);
+  call(u"FirstByValue", {&first, &second, &extra});
+  EXPECT_NE(seen[0], &first);  // the callee's copy
+  EXPECT_EQ(first, Variant(1));
+  EXPECT_EQ(seen[1], &second);
+
+  // A reference in a slot is followed, as a binding does.
+  Variant chained = Variant::byRef(first);
+  EXPECT_FALSE(call(u"AllByRef", {&chained, &second, &extra}).asBool());
+  EXPECT_EQ(seen[0], &first);
+  EXPECT_EQ(first, Variant(u"changed"));
+
+  // Fewer slots than parameters: the rest are missing; more: refused.
+  EXPECT_TRUE(call(u"AllByRef", {&first, &second}).asBool());
+  EXPECT_EQ(errorOf([&] { call(u"AllByRef", {&first, &second, &extra, &extra}); }), 450);
+  EXPECT_EQ(errorOf([&] { call(u"TwoRequired", {&first, &missing, &extra}); }), 449);
+}
+
 TEST(Dispatch, AMemberWithoutParametersRefusesArguments) {
   Ref<Probe> p = makeRef<Probe>();
   std::vector<Variant> caption{Variant(u"c")};

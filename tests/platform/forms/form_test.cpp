@@ -213,6 +213,8 @@ TEST_F(FormsTest, ARepeatedDesignNameFindsTheFirstArray) {
   EXPECT_EQ(f->findArray(u"twice"), f->arrays()[0].get());
   EXPECT_NE(dynamic_cast<Label*>(&f->control(u"Twice")), nullptr);
   EXPECT_EQ(f->findArray(u"other"), f->arrays()[1].get());
+  // Asked again, in either spelling, after another array or the same one.
+  for (BStrView name : {u"TWICE", u"TWICE", u"Twice", u"Twice"}) EXPECT_EQ(f->findArray(name), f->arrays()[0].get());
   f.reset();
 }
 
