@@ -1,5 +1,6 @@
 // The X11 display under a private Xvfb: windows, pixels, a person's mouse and
 // keyboard through XTest, the close box, resizing, message boxes.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -354,6 +355,41 @@ TEST_F(X11DisplayTest, TheFolderDialogIsBrowsedAndAnsweredByAPerson) {
   std::filesystem::remove_all(dir);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(*chosen, (dir / "beta" / "inner").string());
+}
+
+// Nobody answers the dialog: past the deadline the watchdog ends its loop
+// (it is cancelled) and the form's, and the test fails instead of hanging.
+TEST_F(X11DisplayTest, PastTheDeadlineTheWatchdogEndsTheLoopsOfADialogAndFailsTheTest) {
+  attach();
+  std::optional<std::string> chosen = "untouched";
+  onFirstPaint([&] {
+    chosen = browseForFolder(form->hWnd(), "/", "Nobody answers");
+    form->hide();
+  });
+  g_deadline = Clock::nowMs() + 300;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NONFATAL_FAILURE(g_form->show(true), "the test ran past its deadline");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(chosen, std::nullopt);
+  EXPECT_FALSE(folderDialogs().openSession());
+}
+
+// The person waits for a state that does not come: the test fails with the
+// person's reason, and its loops end at once, not at the deadline.
+TEST_F(X11DisplayTest, APersonWhoGivesUpEndsTheLoopsAtOnce) {
+  attach();
+  std::optional<std::string> chosen = "untouched";
+  onFirstPaint([&] {
+    chosen = browseForFolder(form->hWnd(), "/", "Nobody answers");
+    form->hide();
+  });
+  act([this] {
+    if (awaitShown(folderWindow)) awaitState([] { return false; }, "the person gave up", 300);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(g_form->show(true), "the person gave up");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_EQ(chosen, std::nullopt);
 }
 
 TEST_F(X11DisplayTest, TheInputBoxTakesTypedTextAndTheAboutChordOpensTheAboutBox) {
