@@ -360,6 +360,13 @@ bool X11Display::Impl::pumpInputMethod() {
 bool X11Display::Impl::toInputMethod(const xcb_key_press_event_t& e, bool press) {
   if (!inputMethod || !inputMethod->im || inputMethod->lost) return false;
   InputMethod& m = *inputMethod;
+  // A key the server sent back waits in the input method's queue, and the
+  // X library lets the next key it filters pass unfiltered, taking it for
+  // that one: the keys sent back are handled first, in their order.
+  if (XEventsQueued(m.dpy, QueuedAlready) > 0) {
+    pumpInputMethod();
+    if (!inputMethod || !m.im || m.lost) return false;
+  }
   if (!m.ic || !m.focused || m.focus != e.event) return false;
   XEvent ev;
   ev.xkey = m.keyEvent(e, press);

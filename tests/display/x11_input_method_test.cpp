@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -160,6 +161,14 @@ TEST_F(X11InputMethod, JapaneseIsComposedAtTheCaretAndCommittedAsTypedCharacters
   box.setText({});
   std::u16string composed;
   RasterImage plain, composing;
+  // The form's loop is kept busy at a key's release (a KeyUp event) until
+  // the person has typed on: the keys typed meanwhile come to it together.
+  std::atomic<bool> holding{false}, held{false}, typedOn{false};
+  onEvent = [&](BStrView name) {
+    if (name != u"TextKeyUp" || !holding.exchange(false)) return;
+    held = true;
+    eventually([&] { return typedOn.load(); });
+  };
   act([&] {
     const uint32_t w = waitForFormWindow();
     if (!w) return;
@@ -172,8 +181,14 @@ TEST_F(X11InputMethod, JapaneseIsComposedAtTheCaretAndCommittedAsTypedCharacters
     plain = person->pixels(w, 392, 172);
     uim.emplace(xvfb.name(), *person);
     if (!uim->running() || !eventually([&] { return x11->inputMethodTakesKeys(form->hWnd()); }, 10000)) return;
-    // Shift+Space turns the engine on; romaji are composed as kana.
+    // Shift+Space turns the engine on; romaji are composed as kana. The
+    // server sends back the Shift, which it does not take, and the Space
+    // comes before the program has read it back.
+    holding = true;
+    person->key(XK_Shift_L);
+    if (!eventually([&] { return held.load(); })) return;
     person->key(' ', {XK_Shift_L});
+    typedOn = true;
     // The first romaji composed says the engine is on before the rest come.
     person->type(u"n");
     if (!eventually([&] { return x11->composition(form->hWnd()) == u"n"; })) return;
