@@ -259,16 +259,11 @@ void declareFamily(ClassInfo& ci, const FamilySpec& spec) {
                 const FamilyProperty& p = specPtr->properties[getProps[k]];
                 // A property that cannot be read keeps the caller's value.
                 ignoreErrors([&] {
-                  Variant got;
-                  if (p.read) {
-                    got = p.read(*element);
-                  } else {
-                    const MemberInfo* get = (*readCache)[k].find(
-                        cls, p.property.empty() ? p.formParam : p.property, InvokeKind::PropertyGet);
-                    if (!get) raise(err::MemberNotSupported);
-                    got = invokeMember(*element, *get, {});
-                  }
-                  assignRead(param, std::move(got), p.getType);
+                  if (p.read) return assignRead(param, p.read(*element), p.getType);
+                  const MemberInfo* get = (*readCache)[k].find(
+                      cls, p.property.empty() ? p.formParam : p.property, InvokeKind::PropertyGet);
+                  if (!get) raise(err::MemberNotSupported);
+                  assignRead(param, invokeMember(*element, *get, {}), p.getType);
                 });
               }
               return Variant();

@@ -7,11 +7,13 @@
 // writes through them into the caller's variable.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -106,6 +108,10 @@ class Variant {
     if (held_ == Held::Word && other.held_ == Held::Word) {
       vt_ = other.vt_;
       data_.scalar = other.data_.scalar;
+    } else if (held_ == Held::String && other.held_ == Held::String) {
+      // Text over text: the text moves, its buffer with it.
+      vt_ = other.vt_;
+      if (this != &other) data_.str = std::move(other.data_.str);
     } else if (this != &other) {
       // `other` may live inside this Variant's array: take it out first.
       Variant taken(std::move(other));
@@ -120,10 +126,10 @@ class Variant {
 
   // Typed constructors. Integral literals default to Long (VT_I4) as in the
   // runtime; use the named factories for other widths.
-  Variant(int32_t v) : vt_(VT_I4) { data_.scalar.i4 = v; }
+  Variant(int32_t v) : vt_(VT_I4) { data_.scalar = word(v); }
   Variant(double v) : vt_(VT_R8) { data_.scalar.r8 = v; }
-  Variant(float v) : vt_(VT_R4) { data_.scalar.r4 = v; }
-  Variant(bool v) : vt_(VT_BOOL) { data_.scalar.i2 = v ? VARIANT_TRUE : VARIANT_FALSE; }
+  Variant(float v) : vt_(VT_R4) { data_.scalar = word(v); }
+  Variant(bool v) : vt_(VT_BOOL) { data_.scalar = word(v ? VARIANT_TRUE : VARIANT_FALSE); }
   Variant(BStr v) : vt_(VT_BSTR), held_(Held::String) { std::construct_at(&data_.str, std::move(v)); }
   Variant(const char16_t* v) : Variant(BStr(v)) {}
   Variant(std::string_view utf8);
@@ -136,12 +142,12 @@ class Variant {
   static Variant empty() { return {}; }
   static Variant null() { return scalar(VT_NULL, {}); }
   static Variant missing() { return error(DISP_E_PARAMNOTFOUND); }  // VT_ERROR holding DISP_E_PARAMNOTFOUND
-  static Variant error(int32_t scode) { return scalar(VT_ERROR, {.scode = scode}); }
-  static Variant i2(int16_t v) { return scalar(VT_I2, {.i2 = v}); }
+  static Variant error(int32_t scode) { return scalar(VT_ERROR, word(scode)); }
+  static Variant i2(int16_t v) { return scalar(VT_I2, word(v)); }
   static Variant i4(int32_t v) { return Variant(v); }
   static Variant r4(float v) { return Variant(v); }
   static Variant r8(double v) { return Variant(v); }
-  static Variant ui1(uint8_t v) { return scalar(VT_UI1, {.ui1 = v}); }
+  static Variant ui1(uint8_t v) { return scalar(VT_UI1, word(v)); }
   static Variant i8(int64_t v) { return scalar(VT_I8, {.i8 = v}); }  // a 64-bit integer
   static Variant boolean(bool v) { return Variant(v); }
   static Variant nothing() { return Variant(ObjectRef()); }  // VT_DISPATCH holding no object
@@ -246,6 +252,14 @@ class Variant {
   // Which member of the payload is alive.
   enum class Held : uint8_t { Word, String, Object, Array };
 
+  // A value narrower than the word, zero-extended and written as the whole
+  // word: a read of the word that follows at once (a move of the Variant
+  // returned) is then served by that one store, not held up by two.
+  template <class T>
+  static Scalar word(T v) {
+    using Bits = std::conditional_t<sizeof(T) == 1, uint8_t, std::conditional_t<sizeof(T) == 2, uint16_t, uint32_t>>;
+    return std::bit_cast<Scalar>(static_cast<uint64_t>(std::bit_cast<Bits>(v)));
+  }
   static Variant scalar(uint16_t vt, Scalar s) {
     Variant v;
     v.vt_ = vt;

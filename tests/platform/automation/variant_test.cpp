@@ -203,7 +203,10 @@ TEST(Variant, CopiesMovesAndAssignmentsBetweenEveryKindOfValue) {
                                      Variant(2.25),
                                      Variant(Currency{123456}),
                                      Variant(Date{45000.5}),
+                                     Variant(-1),
+                                     Variant(-0.5f),
                                      Variant(BStr(64, u'w')),
+                                     Variant(u"short"),
                                      Variant(object),
                                      Variant::nothing(),
                                      Variant::missing(),
@@ -226,6 +229,9 @@ TEST(Variant, CopiesMovesAndAssignmentsBetweenEveryKindOfValue) {
       EXPECT_TRUE(constructed == b);
       copied = copied;  // self-assignment keeps the value
       EXPECT_TRUE(copied == b);
+      Variant& same = constructed;
+      constructed = std::move(same);  // and so does moving a value onto itself
+      EXPECT_TRUE(constructed == b) << "move onto itself: " << varTypeName(b.vt());
     }
   }
   EXPECT_EQ(object->refCount(), refs);
