@@ -263,7 +263,10 @@ void declareFamily(ClassInfo& ci, const FamilySpec& spec) {
                   const MemberInfo* get = (*readCache)[k].find(
                       cls, p.property.empty() ? p.formParam : p.property, InvokeKind::PropertyGet);
                   if (!get) raise(err::MemberNotSupported);
-                  assignRead(param, invokeMember(*element, *get, {}), p.getType);
+                  // What a get throws is dropped here as its call's own wrapper
+                  // would report it: a get without parameters is called as is.
+                  assignRead(param, get->params.empty() ? get->call(*element, Args({})) : invokeMember(*element, *get, {}),
+                             p.getType);
                 });
               }
               return Variant();

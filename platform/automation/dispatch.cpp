@@ -371,7 +371,7 @@ Variant invokeMemberBound(Object& self, const MemberInfo& m, const Args& bound) 
   bool asBound = bound.size() == m.params.size();
   for (size_t i = 0; asBound && i < bound.size(); ++i) {
     const Variant& v = bound[i];
-    asBound = m.params[i].byRef && &v.deref() == &v && (m.params[i].optional || !v.isMissing());
+    asBound = m.params[i].byRef && v.vt() != (VT_BYREF | VT_VARIANT) && (m.params[i].optional || !v.isMissing());
   }
   if (asBound) return callMember(self, m, bound);
   return bindAndCall(self, m, bound.size(), [&bound](size_t i) -> Variant& { return bound[i]; });

@@ -1,6 +1,7 @@
 #include "platform/forms/form.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/desktop/desktop.h"
@@ -409,7 +410,11 @@ ControlArray* Form::findArray(BStrView name) {
   load();
   // The index gives the first array of a name; the one found last is it
   // when its name is spelled as asked.
-  if (lastArray_ < arrays_.size() && arrays_[lastArray_]->name() == name) return arrays_[lastArray_].get();
+  if (lastArray_ < arrays_.size()) {
+    const BStr& last = arrays_[lastArray_]->name();
+    if (last.size() == name.size() && std::memcmp(last.data(), name.data(), name.size() * sizeof(char16_t)) == 0)
+      return arrays_[lastArray_].get();
+  }
   const int32_t i = arrayIndex_->find(name);
   if (i < 0 || static_cast<size_t>(i) >= arrays_.size()) return nullptr;
   lastArray_ = static_cast<size_t>(i);
