@@ -187,12 +187,14 @@ void X11Display::Impl::create(HWND hwnd, Shown& s, const Window& w) {
   s.extents = w.frameInsets();
   s.placed = placement(w.rect, s.extents);
   setClientSize(s);
-  const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK;
-  const std::array<uint32_t, 2> values{
-      0xF0F0F0, XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
-                    XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE |
-                    XCB_EVENT_MASK_PROPERTY_CHANGE};
+  // A resize keeps the picture shown (north-west gravity) until the next
+  // one comes: the server clears only the part the window gained.
+  const uint32_t mask = XCB_CW_BACK_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK;
+  const std::array<uint32_t, 3> values{
+      0xF0F0F0, XCB_GRAVITY_NORTH_WEST,
+      XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+          XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+          XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE};
   const auto [x, y] = requestOrigin(s);
   xcb_create_window(conn, XCB_COPY_FROM_PARENT, s.id, screen->root, static_cast<int16_t>(x),
                     static_cast<int16_t>(y), static_cast<uint16_t>(s.deviceW), static_cast<uint16_t>(s.deviceH), 0,
@@ -367,11 +369,19 @@ void X11Display::Impl::put(Shown& s) {
   cairo_surface_t* image = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(f.pixels.data()), CAIRO_FORMAT_ARGB32, f.width, f.height,
       f.width * 4);
+  // Each pixel of the window is written once: the frame (opaque) over what
+  // it covers, the background only around it. Painting the background under
+  // the frame first would show a blank window between the two requests.
   cairo_t* cr = cairo_create(s.surface);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_rectangle(cr, 0, 0, s.deviceW, s.deviceH);
+  cairo_rectangle(cr, 0, 0, f.width, f.height);
   cairo_set_source_rgb(cr, 0xF0 / 255.0, 0xF0 / 255.0, 0xF0 / 255.0);
-  cairo_paint(cr);
+  cairo_fill(cr);
+  cairo_rectangle(cr, 0, 0, f.width, f.height);
   cairo_set_source_surface(cr, image, 0, 0);
-  cairo_paint(cr);
+  cairo_fill(cr);
   cairo_destroy(cr);
   cairo_surface_destroy(image);
   cairo_surface_flush(s.surface);

@@ -65,6 +65,39 @@ TEST_F(X11Person, TextTypedPastTheEndOfAOneLineBoxStaysOnOneLineWithItsEndInSigh
   EXPECT_EQ(secondLine, 0);
 }
 
+// Read while the window is repainted, after each key and right after a
+// resize, the window shows a whole picture every time: the box white inside
+// with the text on it, never the window's bare background.
+TEST_F(X11Person, AWindowShowsOnlyWholePicturesWhileItIsTypedIntoAndResized) {
+  attach();
+  form->move(3000, 1500, 6000, 3000);
+  add<TextBox>(u"Text", 150, 150, 2400, 600);  // pixels 10,10 .. 170,50
+  int reads = 0, whole = 0;
+  auto read = [&](uint32_t w) {
+    const RasterImage shown = person->pixels(w, 200, 60);
+    ++reads;
+    whole += !shown.empty() && (shown.at(100, 40) & 0xFFFFFF) == 0xFFFFFF &&
+             darkPixels(shown, 12, 12, 168, 12 + 14) > 0;
+  };
+  act([&] {
+    const uint32_t w = waitForFormWindow();
+    if (!w) return;
+    eventually([&] { return person->inputFocus() == w; });
+    for (char16_t c : std::u16string_view(u"alpha beta gamma delta epsilon zeta eta theta iota kappa")) {
+      person->type(std::u16string_view(&c, 1));
+      for (int i = 0; i < 8; ++i) read(w);
+    }
+    for (int width : {420, 440, 460}) {
+      person->resize(w, width, 220);
+      read(w);
+    }
+    person->close(w);
+  });
+  form->show(true);
+  actor.join();
+  EXPECT_EQ(whole, reads);
+}
+
 TEST_F(X11Person, TwoQuickClicksOnAButtonAreTwoClicks) {
   attach();
   form->move(3000, 1500, 6000, 3000);
