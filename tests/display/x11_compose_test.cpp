@@ -37,11 +37,8 @@ TEST_F(X11Compose, DeadKeysAndComposeSequencesTypeTheirCharacter) {
   Ref<TextBox> keep(&box);
   box.setText({});
   act([&] {
-    const uint32_t w = waitForFormWindow();
+    const uint32_t w = clickIntoTheForm();
     if (!w) return;
-    eventually([&] { return person->inputFocus() == w; });
-    const auto [x, y] = person->origin(w);
-    person->click(x + 20, y + 20);
     person->key(XK_dead_acute);
     person->key('e');
     person->key(XK_dead_circumflex);

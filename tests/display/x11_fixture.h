@@ -222,6 +222,18 @@ class X11DisplayTest : public ::testing::Test {
     return formWindow.load();
   }
 
+  // On the person's thread: waits for the form's window and for it to have
+  // the keyboard, then clicks 20 pixels in from its corner, where a test that
+  // types puts its text box. The window, or 0 when none was shown.
+  uint32_t clickIntoTheForm() {
+    const uint32_t w = waitForFormWindow();
+    if (!w) return 0;
+    eventually([&] { return person->inputFocus() == w; });
+    const auto [x, y] = person->origin(w);
+    person->click(x + 20, y + 20);
+    return w;
+  }
+
   // Runs `task` from the form's loop once, after the form first paints.
   void onFirstPaint(std::function<void()> task) {
     onEvent = [this, painted = false, task = std::move(task)](BStrView name) mutable {

@@ -170,11 +170,8 @@ TEST_F(X11InputMethod, JapaneseIsComposedAtTheCaretAndCommittedAsTypedCharacters
     eventually([&] { return typedOn.load(); });
   };
   act([&] {
-    const uint32_t w = waitForFormWindow();
+    const uint32_t w = clickIntoTheForm();
     if (!w) return;
-    eventually([&] { return person->inputFocus() == w; });
-    const auto [x, y] = person->origin(w);
-    person->click(x + 20, y + 20);
     // No server yet: the keys type as they always do.
     person->type(u"ab");
     if (!eventually([&] { return count(u"TextChange") >= 2; })) return;

@@ -81,11 +81,9 @@ TEST_F(X11Text, UndoTheContextMenuAndACharacterBeyondSixteenBitsAsAPersonUsesThe
   other.setText(u"other");
   const std::u16string typed = u"a\u00e9\U0001F600b";
   act([&] {
-    const uint32_t w = waitForFormWindow();
+    const uint32_t w = clickIntoTheForm();
     if (!w) return;
-    eventually([&] { return person->inputFocus() == w; });
     const auto [x, y] = person->origin(w);
-    person->click(x + 20, y + 20);
     person->type(typed);  // the emoji from a key of its own symbol
     person->key(XK_Left);
     person->key(XK_Left);  // before the emoji, stepped over whole
