@@ -201,8 +201,10 @@ class AtspiBridge final : public Bridge {
   bool stopped() const override { return stopped_; }
 
   // The node the call is about; null (with the error set) when it is gone.
+  // The node at an object path; null when it is gone.
+  const Node* nodeAt(const char* path) { return tree_.find(idOfPath(path)); }
   const Node* nodeOf(sd_bus_message* m, sd_bus_error* error) {
-    const Node* n = tree_.find(idOfPath(sd_bus_message_get_path(m)));
+    const Node* n = nodeAt(sd_bus_message_get_path(m));
     if (!n) sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownObject", "the object is gone");
     return n;
   }
@@ -425,7 +427,7 @@ int getInterfaces(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 int accessibleProperty(sd_bus*, const char* path, const char*, const char* property, sd_bus_message* reply,
                        void* userdata, sd_bus_error* error) {
   AtspiBridge& b = *bridgeOf(userdata);
-  const Node* n = b.tree().find(idOfPath(path));
+  const Node* n = b.nodeAt(path);
   if (!n) return sd_bus_error_set(error, "org.freedesktop.DBus.Error.UnknownObject", "the object is gone");
   const std::string_view p = property;
   if (p == "Name") return sd_bus_message_append(reply, "s", n->name.c_str());
@@ -606,7 +608,7 @@ int doAction(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 
 int actionProperty(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
                    sd_bus_error*) {
-  const Node* n = bridgeOf(userdata)->tree().find(idOfPath(path));
+  const Node* n = bridgeOf(userdata)->nodeAt(path);
   return sd_bus_message_append(reply, "i", n ? static_cast<int32_t>(n->actions.size()) : 0);
 }
 
@@ -751,7 +753,7 @@ int attributeRun(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 
 int textProperty(sd_bus*, const char* path, const char*, const char* property, sd_bus_message* reply,
                  void* userdata, sd_bus_error*) {
-  const Node* n = bridgeOf(userdata)->tree().find(idOfPath(path));
+  const Node* n = bridgeOf(userdata)->nodeAt(path);
   if (!n) return sd_bus_message_append(reply, "i", 0);
   if (std::string_view(property) == "CaretOffset") return sd_bus_message_append(reply, "i", n->caret);
   return sd_bus_message_append(reply, "i", static_cast<int32_t>(n->text.size()));
@@ -831,7 +833,7 @@ const sd_bus_vtable kEditableTextTable[] = {
 
 int valueProperty(sd_bus*, const char* path, const char*, const char* property, sd_bus_message* reply,
                   void* userdata, sd_bus_error*) {
-  const Node* n = bridgeOf(userdata)->tree().find(idOfPath(path));
+  const Node* n = bridgeOf(userdata)->nodeAt(path);
   const std::string_view p = property;
   if (p == "Text") return sd_bus_message_append(reply, "s", "");
   if (!n) return sd_bus_message_append(reply, "d", 0.0);
@@ -911,7 +913,7 @@ int isChildSelected(sd_bus_message* m, void* userdata, sd_bus_error* error) {
 int selectionProperty(sd_bus*, const char* path, const char*, const char*, sd_bus_message* reply, void* userdata,
                       sd_bus_error*) {
   AtspiBridge& b = *bridgeOf(userdata);
-  const Node* n = b.tree().find(idOfPath(path));
+  const Node* n = b.nodeAt(path);
   return sd_bus_message_append(reply, "i", n ? static_cast<int32_t>(chosen(b, *n).size()) : 0);
 }
 
@@ -959,7 +961,7 @@ const Table kTables[] = {
 
 int findNode(sd_bus*, const char* path, const char* interface, void* userdata, void** found, sd_bus_error*) {
   AtspiBridge& b = *bridgeOf(userdata);
-  const Node* n = b.tree().find(idOfPath(path));
+  const Node* n = b.nodeAt(path);
   if (!n) return 0;
   for (const Table& t : kTables) {
     if (std::strcmp(t.interface, interface) != 0) continue;
