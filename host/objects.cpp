@@ -75,6 +75,17 @@ const MemberEntry* recentMember(Engine& e, const ClassInfo& cls, const void* nam
   return recent.entry && recent.key == key ? recent.entry : nullptr;
 }
 
+// What `name` means on `cls`: the member a read finds and the one a call
+// finds.
+MemberEntry memberNamed(const ClassInfo& cls, BStr name) {
+  MemberEntry entry;
+  entry.name = std::move(name);
+  entry.get = cls.find(entry.name, InvokeKind::PropertyGet);
+  entry.method = cls.find(entry.name, InvokeKind::Method);
+  entry.plainGet = entry.get && entry.get->kind == InvokeKind::PropertyGet && !hasRequiredParams(*entry.get);
+  return entry;
+}
+
 // What the name at `nameIdx` means on `cls`; `spare` holds it when the cache
 // is full.
 const MemberEntry& memberEntry(duk_context* ctx, const ClassInfo& cls, duk_idx_t nameIdx,
@@ -87,11 +98,7 @@ const MemberEntry& memberEntry(duk_context* ctx, const ClassInfo& cls, duk_idx_t
     recent = {key, &it->second};
     return it->second;
   }
-  MemberEntry entry;
-  entry.name = jsString(ctx, nameIdx);
-  entry.get = cls.find(entry.name, InvokeKind::PropertyGet);
-  entry.method = cls.find(entry.name, InvokeKind::Method);
-  entry.plainGet = entry.get && entry.get->kind == InvokeKind::PropertyGet && !hasRequiredParams(*entry.get);
+  MemberEntry entry = memberNamed(cls, jsString(ctx, nameIdx));
   if (e.members.size() >= Engine::kMaxCachedMembers || e.closing) return spare.emplace(std::move(entry));
   // The name string stays alive while its pointer is a key.
   pushStashed(ctx, "memberNames");
@@ -631,11 +638,7 @@ std::vector<std::string> plainSpellings(const BStr& name) {
 // Defines `name`'s member on the prototype at `proto`: a property without
 // required parameters as an accessor, anything else as a function.
 void definePlainMember(duk_context* ctx, Engine& e, duk_idx_t proto, const ClassInfo& cls, const BStr& name) {
-  MemberEntry entry;
-  entry.name = name;
-  entry.get = cls.find(name, InvokeKind::PropertyGet);
-  entry.method = cls.find(name, InvokeKind::Method);
-  entry.plainGet = entry.get && entry.get->kind == InvokeKind::PropertyGet && !hasRequiredParams(*entry.get);
+  MemberEntry entry = memberNamed(cls, name);
   const auto magic = static_cast<duk_int_t>(e.plainMembers.size());
   e.plainMembers.push_back(std::move(entry));
   const bool accessor = e.plainMembers.back().plainGet;
