@@ -396,6 +396,13 @@ duk_ret_t pushDefaultValue(duk_context* ctx, Object& obj, bool text) {
   return 1;
 }
 
+// Calls what `member` names on `obj` with the native function's arguments:
+// its method, or toString and valueOf of an object whose class has none.
+duk_ret_t callMemberEntry(duk_context* ctx, Object& obj, const MemberEntry& member) {
+  if (!member.method && isEngineName(member.name)) return pushDefaultValue(ctx, obj, member.name == u"toString");
+  return callWithArguments(ctx, obj, member.method, member.name);
+}
+
 duk_ret_t callMember(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
     Engine& e = engineOf(ctx);
@@ -408,8 +415,7 @@ duk_ret_t callMember(duk_context* ctx) {
     const ObjectRef obj = b.object;
     std::optional<MemberEntry> own = b.own;
     const MemberEntry& member = own ? *own : *b.member;
-    if (!member.method && isEngineName(member.name)) return pushDefaultValue(ctx, *obj, member.name == u"toString");
-    return callWithArguments(ctx, *obj, member.method, member.name);
+    return callMemberEntry(ctx, *obj, member);
   });
 }
 
@@ -615,9 +621,7 @@ duk_ret_t plainMethod(duk_context* ctx) {
   return guarded(ctx, [&]() -> duk_ret_t {
     Engine& e = engineOf(ctx);
     const PlainCall c = plainCall(ctx, e);
-    if (!c.member.method && isEngineName(c.member.name))
-      return pushDefaultValue(ctx, *c.object, c.member.name == u"toString");
-    return callWithArguments(ctx, *c.object, c.member.method, c.member.name);
+    return callMemberEntry(ctx, *c.object, c.member);
   });
 }
 
