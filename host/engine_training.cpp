@@ -55,16 +55,9 @@ class TrainingTable {
   std::string file_;
 };
 
-std::string jsString(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
+// The table's file is the script's first argument.
 const char* const kScript = R"(
+var file = WScript.Arguments(0);
 var dlg = WScript.CreateObject("Sorvanelix.Dialog", "dlg_");
 var err = new Ref(0), desc = new Ref("");
 var data = dlg.LoadDataCtrl(Missing, err, desc);
@@ -113,7 +106,7 @@ int main() {
   }
   std::ostringstream out, err;
   svx::host::ScriptHost host(out, err);
-  const int status = host.run("var file = " + jsString(table.file()) + ";\n" + kScript, "training.js");
+  const int status = host.run(kScript, "training.js", {table.file()});
   if (status != 0) std::cerr << "engine training: the script failed: " << err.str();
   return status;
 }
