@@ -1,5 +1,6 @@
-/* The engine, built from the single source file the package ships, and what
- * the host asks of its heap that the API does not tell. */
+/* The engine, built from the single source file the package ships (with the
+ * build's one change, host/CMakeLists.txt), and what the host asks of its
+ * heap that the API does not tell. */
 #include "duktape.c"
 
 /* Whether the object at `ptr` waits for its finalizer: unreachable, kept
